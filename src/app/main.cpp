@@ -1,0 +1,4 @@
+// The entry point of tolvane.
+#include "app/run.h"
+
+int main(int argc, char **argv) { return tolvane::run(argc, argv); }

@@ -1,0 +1,54 @@
+// The command line and the run: open the image, measure it, list its sides.
+#include "app/run.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/diagnostic.h"
+#include "common/platform.h"
+#include "disk/listing.h"
+
+namespace tolvane {
+namespace {
+
+ExitStatus list_path(const char *path) {
+  std::FILE *const image = std::fopen(path, "rb");
+  if (image == nullptr) {
+    diagnose("Can't open disk image '%s'\n", path);
+    return EXIT_CANNOT_OPEN;
+  }
+  // A directory or a pipe has no size to divide into sides: that is a
+  // failure to open an image, not an empty one. The stream stays open until
+  // the process ends.
+  const std::int64_t image_size = measure_image_size(image);
+  if (image_size < 0) {
+    diagnose("Can't open disk image '%s'\n", path);
+    return EXIT_CANNOT_OPEN;
+  }
+  return list_image(image, image_size, stdout);
+}
+
+// A listing lost to a full disk or a closed stream must not end in success;
+// the status of a run that already failed is kept.
+ExitStatus finish_output(ExitStatus status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  diagnose("Can't write to standard output\n");
+  return status == EXIT_OK ? EXIT_WRITE_ERROR : status;
+}
+
+}  // namespace
+
+ExitStatus run(int argc, char **argv) {
+  // A process may be started with an empty argument vector: that is a run
+  // without an image path like any other.
+  const bool has_argv0 = argc > 0 && argv != nullptr;
+  set_program_name_fallback(has_argv0 ? argv[0] : nullptr);
+  if (!has_argv0 || argc < 2) {
+    std::fputs("TOLVANE .FDS File Processor v.1.1 by Ostrewin\n", stderr);
+    std::fprintf(stderr, "Usage: %s file.fds\n", program_name());
+    return EXIT_USAGE;
+  }
+  return finish_output(list_path(argv[1]));
+}
+
+}  // namespace tolvane

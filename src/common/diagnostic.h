@@ -1,0 +1,35 @@
+// The diagnostic writer: one "program: message" line on standard error per failure.
+#pragma once
+
+#include <cstdio>
+
+#if defined(__GNUC__)
+#define TOLVANE_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#else
+#define TOLVANE_PRINTF_LIKE(f, a)
+#endif
+
+namespace tolvane {
+
+// Remembers the command word the process was started with, used as the
+// program name only when the executable's own path cannot be found.
+// A null pointer (an empty argument vector) falls back to "tolvane".
+void set_program_name_fallback(const char *argv0);
+
+// The prefix of every diagnostic: the absolute path of the running
+// executable as the operating system reports it. Looked up on first use
+// only, so a run that writes no diagnostic never pays for it.
+const char *program_name();
+
+// Sends diagnostics to `stream` instead of standard error (tests and the
+// fuzzer capture them this way); a null pointer restores standard error.
+void set_diagnostic_stream(std::FILE *stream);
+
+// The stream diagnostics go to: standard error unless redirected.
+std::FILE *diagnostic_stream();
+
+// Writes program_name(), ": " and the formatted message as one write.
+// The format carries its own line end.
+void diagnose(const char *format, ...) TOLVANE_PRINTF_LIKE(1, 2);
+
+}  // namespace tolvane

@@ -1,0 +1,108 @@
+// The operating-system calls of the tool: the only file that tells platforms apart.
+#include "common/platform.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#elif defined(__FreeBSD__)
+#include <sys/sysctl.h>
+#endif
+#endif
+
+namespace tolvane {
+
+#if defined(_WIN32)
+
+int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
+  return _fseeki64(stream, offset, whence);
+}
+
+std::int64_t tell_position(std::FILE *stream) { return _ftelli64(stream); }
+
+namespace {
+bool is_pipe(std::FILE *stream) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_PIPE;
+}
+}  // namespace
+
+std::int64_t measure_image_size(std::FILE *stream) {
+  struct _stati64 status;
+  if (_fstati64(_fileno(stream), &status) != 0) return -1;
+  if ((status.st_mode & _S_IFMT) == _S_IFDIR) return -1;
+  if ((status.st_mode & _S_IFMT) == _S_IFREG) return status.st_size;
+  // The C runtime "seeks" a pipe without complaint, so a pipe is refused here.
+  if (is_pipe(stream)) return -1;
+  if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
+  const std::int64_t size = _ftelli64(stream);
+  rewind(stream);
+  return size;
+}
+
+bool executable_path(char *buffer, std::size_t capacity) {
+  const DWORD room = static_cast<DWORD>(capacity);
+  const DWORD length = GetModuleFileNameA(nullptr, buffer, room);
+  // A path that filled the buffer may have been cut short.
+  return length > 0 && length < room;
+}
+
+#else  // POSIX
+
+int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
+  return fseeko(stream, static_cast<off_t>(offset), whence);
+}
+
+std::int64_t tell_position(std::FILE *stream) { return ftello(stream); }
+
+std::int64_t measure_image_size(std::FILE *stream) {
+  struct stat status;
+  if (fstat(fileno(stream), &status) != 0) return -1;
+  if (S_ISDIR(status.st_mode)) return -1;
+  if (S_ISREG(status.st_mode)) return status.st_size;
+  // Devices: /dev/null seeks to 0 and is an empty image; a pipe, FIFO or
+  // terminal refuses the seek and is no image at all.
+  if (fseeko(stream, 0, SEEK_END) != 0) return -1;
+  const std::int64_t size = ftello(stream);
+  rewind(stream);
+  return size;
+}
+
+bool executable_path(char *buffer, std::size_t capacity) {
+  if (capacity == 0) return false;
+#if defined(__APPLE__)
+  char found[PATH_MAX];
+  uint32_t size = sizeof found;
+  if (_NSGetExecutablePath(found, &size) != 0) return false;
+  char resolved[PATH_MAX];
+  if (realpath(found, resolved) == nullptr) return false;
+  const std::size_t length = std::strlen(resolved);
+  if (length >= capacity) return false;
+  std::memcpy(buffer, resolved, length + 1);
+  return true;
+#elif defined(__FreeBSD__)
+  int query[4] = {CTL_KERN, KERN_PROC, KERN_PROC_PATHNAME, -1};
+  std::size_t length = capacity;
+  return sysctl(query, 4, buffer, &length, nullptr, 0) == 0 && length > 1;
+#else
+  // Linux and others with procfs: the link names the executable itself,
+  // whatever symlink or relative path it was started through.
+  const ssize_t length = readlink("/proc/self/exe", buffer, capacity - 1);
+  if (length <= 0 || static_cast<std::size_t>(length) >= capacity - 1) return false;
+  buffer[length] = '\0';
+  return true;
+#endif
+}
+
+#endif
+
+}  // namespace tolvane

@@ -1,0 +1,32 @@
+// The few calls that differ between operating systems, behind one set of names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace tolvane {
+
+// Room for the executable's path, terminator included.
+constexpr std::size_t EXECUTABLE_PATH_CAPACITY = 4096;
+
+// Seeks with a 64-bit offset (`whence` is SEEK_SET, SEEK_CUR or SEEK_END), so
+// images past 2 GiB are reached everywhere. Returns 0 on success.
+int seek_to(std::FILE *stream, std::int64_t offset, int whence);
+
+// The current position as a 64-bit number, or -1 when it cannot be told.
+std::int64_t tell_position(std::FILE *stream);
+
+// The size in bytes of the image open on `stream`, left positioned at its
+// start, or -1 when the input is no image: a directory, or something whose
+// size cannot be measured by seeking to its end (a pipe, a FIFO, a terminal).
+// A regular file is measured without moving the stream, so that no block of
+// it is read just to learn its size.
+std::int64_t measure_image_size(std::FILE *stream);
+
+// Writes the absolute path of the running executable, as the operating system
+// reports it, into `buffer`. Returns false when the path cannot be found or
+// does not fit.
+bool executable_path(char *buffer, std::size_t capacity);
+
+}  // namespace tolvane

@@ -1,0 +1,77 @@
+// Field decoding of side headers and file header blocks, from raw bytes by offset.
+#include "disk/layout.h"
+
+#include <cstring>
+
+namespace tolvane {
+namespace {
+
+// Copies a character field up to its first zero byte and terminates it.
+template <std::size_t N>
+void copy_text(char (&text)[N + 1], const std::uint8_t *field) {
+  std::size_t length = 0;
+  while (length < N && field[length] != 0) {
+    text[length] = static_cast<char>(field[length]);
+    ++length;
+  }
+  text[length] = '\0';
+}
+
+// "$%02X?" for every kind, built at compile time so that listing a kind
+// formats nothing at run time.
+struct KindTable {
+  char text[256][5];
+};
+
+constexpr KindTable make_kind_table() {
+  constexpr char digits[] = "0123456789ABCDEF";
+  KindTable table{};
+  for (unsigned kind = 0; kind < 256; ++kind) {
+    table.text[kind][0] = '$';
+    table.text[kind][1] = digits[kind >> 4u];
+    table.text[kind][2] = digits[kind & 0xFu];
+    table.text[kind][3] = '?';
+    table.text[kind][4] = '\0';
+  }
+  return table;
+}
+
+constexpr KindTable KIND_TABLE = make_kind_table();
+
+}  // namespace
+
+bool has_disk_signature(const std::uint8_t (&header)[SIDE_HEADER_SIZE]) {
+  return std::memcmp(header, DISK_SIGNATURE, DISK_SIGNATURE_SIZE) == 0;
+}
+
+SideHeader decode_side_header(const std::uint8_t (&header)[SIDE_HEADER_SIZE]) {
+  SideHeader side{};
+  copy_text<SIDE_DISK_NAME_SIZE>(side.disk_name, header + SIDE_DISK_NAME);
+  side.maker_code = header[SIDE_MAKER_CODE];
+  side.disk_version = header[SIDE_DISK_VERSION];
+  side.side_number = header[SIDE_SIDE_NUMBER];
+  side.file_count = header[SIDE_FILE_COUNT];
+  return side;
+}
+
+FileHeader decode_file_header(const std::uint8_t (&header)[FILE_HEADER_SIZE]) {
+  FileHeader file{};
+  file.file_number = header[FILE_NUMBER];
+  file.file_id = header[FILE_ID];
+  copy_text<FILE_NAME_SIZE>(file.file_name, header + FILE_NAME);
+  file.load_address = read_le16(header + FILE_LOAD_ADDRESS);
+  file.data_size = read_le16(header + FILE_DATA_SIZE);
+  file.kind = header[FILE_KIND];
+  return file;
+}
+
+const char *kind_text(std::uint8_t kind) {
+  switch (kind) {
+    case FILE_KIND_CODE: return "CODE";
+    case FILE_KIND_TILES: return "TILES";
+    case FILE_KIND_PICTURE: return "PICTURE";
+    default: return KIND_TABLE.text[kind];
+  }
+}
+
+}  // namespace tolvane

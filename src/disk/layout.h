@@ -1,0 +1,96 @@
+// The byte layout of a disk image: sides, their headers and their file entries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tolvane {
+
+// An image is whole sides stored back to back; side k starts at k * SIDE_SIZE.
+constexpr std::int64_t SIDE_SIZE = 65500;
+
+// Every side opens with the disk information block and the file amount block.
+constexpr std::size_t SIDE_HEADER_SIZE = 58;
+// Block code 0x01 and "*NINTENDO-HVC*": the first bytes of every side.
+constexpr std::uint8_t DISK_SIGNATURE[] = {0x01, '*', 'N', 'I', 'N', 'T', 'E', 'N',
+                                           'D',  'O', '-', 'H', 'V', 'C', '*'};
+constexpr std::size_t DISK_SIGNATURE_SIZE = sizeof DISK_SIGNATURE;
+
+// Offsets within the side header.
+constexpr std::size_t SIDE_MAKER_CODE = 15;
+constexpr std::size_t SIDE_DISK_NAME = 16;  // 4 character bytes
+constexpr std::size_t SIDE_DISK_NAME_SIZE = 4;
+constexpr std::size_t SIDE_DISK_VERSION = 20;
+constexpr std::size_t SIDE_SIDE_NUMBER = 21;  // bit 0: side A or B
+constexpr std::size_t SIDE_COUNT_BLOCK_CODE = 56;
+constexpr std::size_t SIDE_FILE_COUNT = 57;
+
+constexpr std::uint8_t FILE_COUNT_BLOCK_CODE = 0x02;
+
+// File entries follow the side header without gaps: a 16-byte file header
+// block, then a data block of one code byte and data_size bytes of data.
+constexpr std::size_t FILE_HEADER_SIZE = 16;
+
+// Offsets within a file header block.
+constexpr std::size_t FILE_BLOCK_CODE = 0;
+constexpr std::size_t FILE_NUMBER = 1;
+constexpr std::size_t FILE_ID = 2;
+constexpr std::size_t FILE_NAME = 3;  // 8 character bytes
+constexpr std::size_t FILE_NAME_SIZE = 8;
+constexpr std::size_t FILE_LOAD_ADDRESS = 11;  // little-endian 16 bits
+constexpr std::size_t FILE_DATA_SIZE = 13;     // little-endian 16 bits
+constexpr std::size_t FILE_KIND = 15;
+
+constexpr std::uint8_t FILE_HEADER_BLOCK_CODE = 0x03;
+constexpr int FILE_DATA_BLOCK_CODE = 0x04;
+
+// The kinds with names; every other value is listed as its number.
+enum FileKind : std::uint8_t { FILE_KIND_CODE = 0, FILE_KIND_TILES = 1, FILE_KIND_PICTURE = 2 };
+
+// The fields of a side header that the listing shows, decoded.
+struct SideHeader {
+  char disk_name[SIDE_DISK_NAME_SIZE + 1];  // the name bytes up to the first zero
+  unsigned maker_code;
+  unsigned disk_version;
+  unsigned side_number;
+  unsigned file_count;
+};
+
+// The fields of a file header block, decoded.
+struct FileHeader {
+  unsigned file_number;
+  unsigned file_id;
+  char file_name[FILE_NAME_SIZE + 1];  // the name bytes up to the first zero
+  unsigned load_address;
+  unsigned data_size;
+  std::uint8_t kind;
+};
+
+// Little-endian 16-bit field at the start of p.
+inline unsigned read_le16(const std::uint8_t *p) {
+  return static_cast<unsigned>(p[0]) | (static_cast<unsigned>(p[1]) << 8u);
+}
+
+// True when the side header begins with DISK_SIGNATURE.
+bool has_disk_signature(const std::uint8_t (&header)[SIDE_HEADER_SIZE]);
+
+SideHeader decode_side_header(const std::uint8_t (&header)[SIDE_HEADER_SIZE]);
+
+FileHeader decode_file_header(const std::uint8_t (&header)[FILE_HEADER_SIZE]);
+
+// The letter of a side: bit 0 of side_number chooses A or B.
+inline char side_letter(unsigned side_number) {
+  return static_cast<char>('A' + (side_number & 1u));
+}
+
+// The kind as listed: "CODE", "TILES", "PICTURE", or "$%02X?" for any other value.
+const char *kind_text(std::uint8_t kind);
+
+// The last address a file loads to. Computed wide and not reduced to 16 bits:
+// an empty file at 0 ends at -1, a file at 0xFFFF can end past it.
+inline std::int32_t end_address(const FileHeader &file) {
+  return static_cast<std::int32_t>(file.load_address) +
+         static_cast<std::int32_t>(file.data_size) - 1;
+}
+
+}  // namespace tolvane

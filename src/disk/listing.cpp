@@ -1,0 +1,77 @@
+// Listing of sides and their file entries, with the block checks on the way.
+#include "disk/listing.h"
+
+#include "common/diagnostic.h"
+#include "common/platform.h"
+#include "disk/layout.h"
+
+namespace tolvane {
+
+ExitStatus list_image(std::FILE *image, std::int64_t image_size, std::FILE *out) {
+  const std::int64_t side_count = image_size / SIDE_SIZE;
+  const std::int64_t remainder = image_size % SIDE_SIZE;
+  // Trailing bytes are never listed as a side of their own; the last side's
+  // entries may still run on into them.
+  if (remainder != 0) diagnose("%d excessive bytes\n", static_cast<int>(remainder));
+  for (std::int64_t side = 0; side < side_count; ++side) {
+    const ExitStatus status = list_side(image, side, out);
+    if (status != EXIT_OK) return status;
+  }
+  return EXIT_OK;
+}
+
+ExitStatus list_side(std::FILE *image, std::int64_t side_index, std::FILE *out) {
+  // A failed seek shows up as a short read just below.
+  seek_to(image, side_index * SIDE_SIZE, SEEK_SET);
+  std::uint8_t header[SIDE_HEADER_SIZE];
+  if (std::fread(header, 1, sizeof header, image) != sizeof header) {
+    diagnose("Can't read disk header\n");
+    return EXIT_SHORT_DISK_HEADER;
+  }
+  if (!has_disk_signature(header)) {
+    diagnose("Invalid disk header\n");
+    return EXIT_BAD_DISK_HEADER;
+  }
+  if (header[SIDE_COUNT_BLOCK_CODE] != FILE_COUNT_BLOCK_CODE) {
+    diagnose("Invalid file number header\n");
+    return EXIT_BAD_FILE_COUNT_BLOCK;
+  }
+  const SideHeader side = decode_side_header(header);
+  std::fprintf(out, "DISK '%-4s'  Side %c  Files %d  Maker $%02X  Version $%02X\n%s\n",
+               side.disk_name, side_letter(side.side_number), static_cast<int>(side.file_count),
+               side.maker_code, side.disk_version, SEPARATOR_LINE);
+  // The entries start right after the 58 header bytes just read.
+  const ExitStatus status = list_files(image, side.file_count, out);
+  if (status != EXIT_OK) return status;
+  std::fprintf(out, "%s\n", SEPARATOR_LINE);
+  return EXIT_OK;
+}
+
+ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out) {
+  std::uint8_t header[FILE_HEADER_SIZE];
+  for (unsigned entry = 0; entry < file_count; ++entry) {
+    // Fewer entries than the side announces: some disks pad with zeros on
+    // purpose, so the end of the image just ends the side.
+    if (std::fread(header, 1, sizeof header, image) != sizeof header) return EXIT_OK;
+    if (header[FILE_BLOCK_CODE] != FILE_HEADER_BLOCK_CODE) {
+      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(header[FILE_BLOCK_CODE]));
+      return EXIT_BAD_FILE_HEADER;
+    }
+    const FileHeader file = decode_file_header(header);
+    // The data block's code uses the same message; EOF (-1) prints as $FFFFFFFF.
+    const int data_code = std::getc(image);
+    if (data_code != FILE_DATA_BLOCK_CODE) {
+      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(data_code));
+      return EXIT_BAD_FILE_DATA_BLOCK;
+    }
+    std::fprintf(out, "%03d $%02X '%-8s' $%04X-$%04X [%s]\n", static_cast<int>(file.file_number),
+                 file.file_id, file.file_name, file.load_address,
+                 static_cast<unsigned>(end_address(file)), kind_text(file.kind));
+    // The data itself is never read, only skipped; a failed seek shows up as a
+    // short read of the next header.
+    seek_to(image, file.data_size, SEEK_CUR);
+  }
+  return EXIT_OK;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,167 @@
+// The built binary end to end: standard output, standard error and exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/image_builder.h"
+#include "support/process.h"
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace tolvane::testing {
+namespace {
+
+const std::string SEP = std::string(54, '-') + "\n";
+const std::string BANNER = "TOLVANE .FDS File Processor v.1.1 by Ostrewin\n";
+
+// What the tool writes on standard error: its real path, then the message.
+std::string diag(const std::string &message) {
+  return native_lines(tool_real_path() + ": " + message);
+}
+
+void expect_run(const RunResult &got, const std::string &out, const std::string &err, int status) {
+  EXPECT_EQ(got.out, native_lines(out));
+  EXPECT_EQ(got.err, err);
+  EXPECT_EQ(got.status, status);
+}
+
+// Two sides of several files each, as a typical game disk lays them out.
+ImageBuilder two_sides() {
+  ImageBuilder builder;
+  builder.side("TWN ", 0, 0xA4, 1)
+      .file(0, "KYODAKU-", 0x2800, 0x00E0, 2)
+      .file(1, "MAIN", 0x6000, 0x4000, 0)
+      .file(2, "CHR", 0x0000, 0x2000, 1)
+      .file(3, "SAVE", 0xE000, 0x0000, 0x40)
+      .side("TWN ", 1, 0xA4, 1)
+      .file(4, "STAGE1", 0x6000, 0x1800)
+      .file_id(0x20)
+      .file(5, "STAGE2", 0x7800, 0x0800)
+      .file_id(0x21)
+      .file(6, "SPRITES", 0x1000, 0x1000, 1)
+      .file_id(0x22);
+  return builder;
+}
+
+const std::string TWO_SIDES_LISTING =
+    "DISK 'TWN '  Side A  Files 4  Maker $A4  Version $01\n" + SEP +
+    "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n"
+    "001 $01 'MAIN    ' $6000-$9FFF [CODE]\n"
+    "002 $02 'CHR     ' $0000-$1FFF [TILES]\n"
+    "003 $03 'SAVE    ' $E000-$DFFF [$40?]\n" +
+    SEP + "DISK 'TWN '  Side B  Files 3  Maker $A4  Version $01\n" + SEP +
+    "004 $20 'STAGE1  ' $6000-$77FF [CODE]\n"
+    "005 $21 'STAGE2  ' $7800-$7FFF [CODE]\n"
+    "006 $22 'SPRITES ' $1000-$1FFF [TILES]\n" +
+    SEP;
+
+TEST(Cli, ListsEverySideAndFile) {
+  const std::string image = scratch_file("game.fds", two_sides().bytes());
+  expect_run(run_tool({image}), TWO_SIDES_LISTING, "", 0);
+  // Arguments after the image path are ignored.
+  expect_run(run_tool({image, "--help", "more"}), TWO_SIDES_LISTING, "", 0);
+}
+
+TEST(Cli, TrailingBytesOnlyWarn) {
+  auto bytes = two_sides().trailing(16, 0x03).bytes();
+  expect_run(run_tool({scratch_file("trailing.fds", bytes)}), TWO_SIDES_LISTING,
+             diag("16 excessive bytes\n"), 0);
+  bytes.resize(100);
+  expect_run(run_tool({scratch_file("short.fds", bytes)}), "", diag("100 excessive bytes\n"), 0);
+  expect_run(run_tool({scratch_file("empty.fds", "")}), "", "", 0);
+}
+
+TEST(Cli, EveryFailureHasItsStatusAndLine) {
+  struct Case { const char *label; std::size_t offset; std::uint8_t value; const char *message; int status; std::size_t listed_lines; };
+  const auto layout = two_sides();
+  const std::size_t side_b = 65500;
+  const Case cases[] = {
+      {"signature", 0, 0x00, "Invalid disk header\n", 4, 0},
+      {"second side's signature", side_b + 3, 'n', "Invalid disk header\n", 4, 7},
+      {"file amount block", 56, 0x01, "Invalid file number header\n", 5, 0},
+      {"file header block", layout.entry_offset(0, 2), 0x02, "Invalid file header $02\n", 6, 4},
+      {"file data block", layout.entry_offset(1, 1) + 16, 0x00, "Invalid file header $00\n", 7, 10},
+  };
+  const auto sound = layout.bytes();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    auto bytes = sound;
+    bytes[c.offset] = c.value;
+    // The listing up to the failure stays; the failing side is not closed.
+    std::string listed;
+    std::size_t start = 0;
+    for (std::size_t line = 0; line < c.listed_lines; ++line) {
+      const std::size_t end = TWO_SIDES_LISTING.find('\n', start) + 1;
+      listed += TWO_SIDES_LISTING.substr(start, end - start);
+      start = end;
+    }
+    expect_run(run_tool({scratch_file("bad.fds", bytes)}), listed, diag(c.message), c.status);
+  }
+}
+
+TEST(Cli, WithoutAnImagePathPrintsBannerAndUsage) {
+  expect_run(run_tool({}), "",
+             native_lines(BANNER + "Usage: " + tool_real_path() + " file.fds\n"), 1);
+}
+
+TEST(Cli, ImagesThatCannotBeOpened) {
+  const std::string missing = scratch_directory() + "/no such 'image'.fds";
+  expect_run(run_tool({missing}), "", diag("Can't open disk image '" + missing + "'\n"), 2);
+  const std::string directory = scratch_directory();
+  expect_run(run_tool({directory}), "", diag("Can't open disk image '" + directory + "'\n"), 2);
+}
+
+#if !defined(_WIN32)
+
+TEST(Cli, EmptyArgumentVectorIsAUsageError) {
+  RunOptions options;
+  options.empty_argv = true;
+  expect_run(run_tool({}, options), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
+}
+
+TEST(Cli, PipeIsNoImageButTheNullDeviceIsAnEmptyOne) {
+  RunOptions piped;
+  piped.stdin_pipe = true;
+  expect_run(run_tool({"/dev/stdin"}, piped), "", diag("Can't open disk image '/dev/stdin'\n"), 2);
+  expect_run(run_tool({"/dev/null"}), "", "", 0);
+}
+
+TEST(Cli, DiagnosticsNameTheRealExecutable) {
+  const std::string link = scratch_directory() + "/fds-lister";
+  ASSERT_EQ(symlink(tool_real_path().c_str(), link.c_str()), 0);
+  const std::string missing = scratch_directory() + "/missing.fds";
+  const std::string expected = diag("Can't open disk image '" + missing + "'\n");
+  RunOptions through_link;
+  through_link.executable = link;
+  expect_run(run_tool({missing}, through_link), "", expected, 2);
+  RunOptions bare_word;
+  bare_word.argv0_given = true;
+  bare_word.argv0 = "tolvane";
+  expect_run(run_tool({missing}, bare_word), "", expected, 2);
+}
+
+TEST(Cli, LostListingIsAFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  const std::string write_error = diag("Can't write to standard output\n");
+  const auto sound = two_sides().bytes();
+  expect_run(run_tool({scratch_file("ok.fds", sound)}, full), "", write_error, 8);
+  // A run that already failed keeps its own status.
+  auto broken = sound;
+  broken[65500] = 0;
+  expect_run(run_tool({scratch_file("bad.fds", broken)}, full), "",
+             diag("Invalid disk header\n") + write_error, 4);
+  // Nothing written, nothing lost.
+  expect_run(run_tool({scratch_file("empty.fds", "")}, full), "", "", 0);
+}
+
+#endif
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,263 @@
+// The walk through the library: disk lines, file lines, block checks and statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/image_builder.h"
+#include "support/in_process.h"
+
+namespace tolvane::testing {
+namespace {
+
+const std::string SEP = std::string(54, '-') + "\n";
+
+// The data size that makes one file fill its side to the last byte.
+constexpr unsigned FILL_SIDE = 65500 - 58 - 16 - 1;
+
+void expect_listing(const Listing &got, const std::string &out, const std::string &err,
+                    ExitStatus status) {
+  EXPECT_EQ(got.out, out);
+  EXPECT_EQ(got.err, err);
+  EXPECT_EQ(got.status, status);
+}
+
+TEST(SideListing, WritesDiskLineFilesAndSeparators) {
+  const auto image = ImageBuilder()
+                         .side("ABC ", 1, 0xA4, 1)
+                         .file(0, "MAIN", 0x0200, 0x0100)
+                         .file(1, "CHR", 0x0000, 0x2000, 1)
+                         .file_id(0x10)
+                         .bytes();
+  expect_listing(list_bytes(image),
+                 "DISK 'ABC '  Side B  Files 2  Maker $A4  Version $01\n" + SEP +
+                     "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"
+                     "001 $10 'CHR     ' $0000-$1FFF [TILES]\n" +
+                     SEP,
+                 "", EXIT_OK);
+}
+
+TEST(SideListing, DiskLineFields) {
+  struct Case { const char *label; std::string name; unsigned side, maker, version; const char *line; };
+  const Case cases[] = {
+      {"zero ends the name", std::string("AB\0C", 4), 0, 0, 0,
+       "DISK 'AB  '  Side A  Files 0  Maker $00  Version $00\n"},
+      {"empty name", "", 2, 0x0F, 0xFF, "DISK '    '  Side A  Files 0  Maker $0F  Version $FF\n"},
+      {"raw bytes", "\xFF\n\t ", 3, 0x01, 0x10,
+       "DISK '\xFF\n\t '  Side B  Files 0  Maker $01  Version $10\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto image = ImageBuilder().side(c.name, c.side, c.maker, c.version).bytes();
+    // No files: the disk line, its separator, and at once the closing one.
+    expect_listing(list_bytes(image), c.line + SEP + SEP, "", EXIT_OK);
+  }
+}
+
+TEST(SideListing, HeaderChecksFailInOrderWithNothingOnTheListing) {
+  struct Case { const char *label; std::size_t offset; std::uint8_t value; const char *message; ExitStatus status; };
+  const Case cases[] = {
+      {"block code", 0, 0x00, "Invalid disk header\n", EXIT_BAD_DISK_HEADER},
+      {"last signature byte", 14, '!', "Invalid disk header\n", EXIT_BAD_DISK_HEADER},
+      {"file amount code", 56, 0x03, "Invalid file number header\n", EXIT_BAD_FILE_COUNT_BLOCK},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    auto image = ImageBuilder().side("GOOD").file(0, "F", 0, 1).bytes();
+    image[c.offset] = c.value;
+    expect_listing(list_bytes(image), "", diagnostic(c.message), c.status);
+  }
+  // Both faults at once: the signature is checked first.
+  auto both = ImageBuilder().side().count_code(0x00).bytes();
+  both[1] = 0;
+  expect_listing(list_bytes(both), "", diagnostic("Invalid disk header\n"), EXIT_BAD_DISK_HEADER);
+}
+
+TEST(SideListing, ShortHeaderReadIsReported) {
+  // An image that is shorter than it measured (it shrank, or a read failed).
+  const auto image = ImageBuilder().side().bytes();
+  TempStream stream(std::vector<std::uint8_t>(image.begin(), image.begin() + 57));
+  expect_listing(list_stream(stream.get(), 65500), "", diagnostic("Can't read disk header\n"),
+                 EXIT_SHORT_DISK_HEADER);
+}
+
+TEST(FileListing, FileLineFields) {
+  struct Case { const char *label; FileSpec file; const char *line; };
+  const auto spec = [](unsigned number, unsigned id, std::string name, unsigned load,
+                       unsigned size, unsigned kind) {
+    FileSpec f;
+    f.number = number;
+    f.id = id;
+    f.name = std::move(name);
+    f.load_address = load;
+    f.data_size = size;
+    f.kind = kind;
+    return f;
+  };
+  const Case cases[] = {
+      {"worked example", spec(0, 0, "MAIN", 0x0200, 0x0100, 0),
+       "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"},
+      {"empty file", spec(1, 1, "A", 0x6000, 0, 0), "001 $01 'A       ' $6000-$5FFF [CODE]\n"},
+      {"empty file at zero", spec(2, 2, "B", 0, 0, 1), "002 $02 'B       ' $0000-$FFFFFFFF [TILES]\n"},
+      {"past the top", spec(3, 3, "C", 0xFFFF, 2, 2), "003 $03 'C       ' $FFFF-$10000 [PICTURE]\n"},
+      {"first unnamed kind", spec(7, 0xAB, "D", 0x2000, 1, 3), "007 $AB 'D       ' $2000-$2000 [$03?]\n"},
+      {"last kind", spec(200, 0xFF, "E", 0xC000, 0x4000, 0xFF), "200 $FF 'E       ' $C000-$FFFF [$FF?]\n"},
+      {"eight full bytes", spec(255, 0, "ABCDEFGH", 0x10, 0x10, 0), "255 $00 'ABCDEFGH' $0010-$001F [CODE]\n"},
+      {"first byte zero", spec(9, 9, std::string("\0XYZ", 4), 0x100, 1, 0), "009 $09 '        ' $0100-$0100 [CODE]\n"},
+      {"zero in the middle", spec(10, 0x0A, std::string("KY\0DA", 5), 0x100, 1, 0), "010 $0A 'KY      ' $0100-$0100 [CODE]\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    ImageBuilder builder;
+    builder.side("LIST");
+    builder.file(c.file.number, c.file.name, c.file.load_address, c.file.data_size, c.file.kind)
+        .file_id(c.file.id);
+    const Listing got = list_bytes(builder.bytes());
+    expect_listing(got, "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEP + c.line + SEP,
+                   "", EXIT_OK);
+  }
+}
+
+const std::string THREE_FILE_HEAD = "DISK 'WALK'  Side A  Files 3  Maker $00  Version $00\n" + SEP +
+                                     "000 $00 'ONE     ' $6000-$60FF [CODE]\n";
+
+TEST(FileListing, BadBlockCodesEndTheRunWithoutClosingTheSide) {
+  struct Case { const char *label; bool in_header; std::uint8_t code; const char *message; ExitStatus status; };
+  const Case cases[] = {
+      {"header code zero", true, 0x00, "Invalid file header $00\n", EXIT_BAD_FILE_HEADER},
+      {"header code of a data block", true, 0x04, "Invalid file header $04\n", EXIT_BAD_FILE_HEADER},
+      {"data code five", false, 0x05, "Invalid file header $05\n", EXIT_BAD_FILE_DATA_BLOCK},
+      {"data code of a header", false, 0x03, "Invalid file header $03\n", EXIT_BAD_FILE_DATA_BLOCK},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    ImageBuilder builder;
+    builder.side("WALK").file(0, "ONE", 0x6000, 0x100).file(1, "TWO", 0x7000, 0x10);
+    if (c.in_header) builder.header_code(c.code); else builder.data_code(c.code);
+    builder.file(2, "THREE", 0, 0);
+    expect_listing(list_bytes(builder.bytes()), THREE_FILE_HEAD, diagnostic(c.message), c.status);
+  }
+}
+
+TEST(FileListing, DataCodeAtEndOfImagePrintsAsMinusOne) {
+  // The side is full; its second entry's header is the image's last 16 bytes.
+  auto image = ImageBuilder().side("END").file(0, "FULL", 0, FILL_SIDE).file_count(2).bytes();
+  FileSpec last;
+  last.name = "LAST";
+  const auto entry = ImageBuilder::entry_bytes(last);
+  image.insert(image.end(), entry.begin(), entry.begin() + 16);
+  expect_listing(list_bytes(image),
+                 "DISK 'END '  Side A  Files 2  Maker $00  Version $00\n" + SEP +
+                     "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
+                 diagnostic("16 excessive bytes\n") + diagnostic("Invalid file header $FFFFFFFF\n"),
+                 EXIT_BAD_FILE_DATA_BLOCK);
+}
+
+TEST(FileListing, ShortHeaderReadEndsTheLastSideQuietly) {
+  struct Case { const char *label; std::size_t trailing; std::string warning; };
+  const Case cases[] = {{"at the image's end", 0, ""},
+                        {"inside trailing bytes", 15, diagnostic("15 excessive bytes\n")}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto image = ImageBuilder()
+                           .side("HOME")
+                           .file(0, "FULL", 0, FILL_SIDE)
+                           .file_count(6)
+                           .trailing(c.trailing, 0x03)
+                           .bytes();
+    expect_listing(list_bytes(image),
+                   "DISK 'HOME'  Side A  Files 6  Maker $00  Version $00\n" + SEP +
+                       "000 $00 'FULL    ' $0000-$FF90 [CODE]\n" + SEP,
+                   c.warning, EXIT_OK);
+  }
+}
+
+TEST(FileListing, SeekPastTheEndEndsTheWalkQuietly) {
+  // The first file announces more data than the image holds: the seek lands
+  // past the end and the next header read comes up short.
+  ImageBuilder builder;
+  builder.side("SEEK").file(0, "BIG", 0, 0x100).file_count(2);
+  auto image = builder.bytes();
+  const std::size_t data_size = builder.entry_offset(0, 0) + 13;
+  image[data_size] = 0xFF;
+  image[data_size + 1] = 0xFF;
+  expect_listing(list_bytes(image),
+                 "DISK 'SEEK'  Side A  Files 2  Maker $00  Version $00\n" + SEP +
+                     "000 $00 'BIG     ' $0000-$FFFE [CODE]\n" + SEP,
+                 "", EXIT_OK);
+}
+
+TEST(FileListing, EntriesRunOnIntoTheNextSide) {
+  const auto image = ImageBuilder()
+                         .side("ONE")
+                         .file(0, "FULL", 0, FILL_SIDE)
+                         .file_count(2)
+                         .side("TWO")
+                         .bytes();
+  // The next header read starts at the next side's first byte, 0x01.
+  expect_listing(list_bytes(image),
+                 "DISK 'ONE '  Side A  Files 2  Maker $00  Version $00\n" + SEP +
+                     "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
+                 diagnostic("Invalid file header $01\n"), EXIT_BAD_FILE_HEADER);
+}
+
+TEST(FileListing, NoEntryBeyondTheCountIsRead) {
+  const auto image = ImageBuilder()
+                         .side("CNT")
+                         .file(0, "ONE", 0x6000, 0x100)
+                         .file(1, "BAD", 0, 0)
+                         .header_code(0x00)
+                         .file_count(1)
+                         .bytes();
+  expect_listing(list_bytes(image),
+                 "DISK 'CNT '  Side A  Files 1  Maker $00  Version $00\n" + SEP +
+                     "000 $00 'ONE     ' $6000-$60FF [CODE]\n" + SEP,
+                 "", EXIT_OK);
+}
+
+TEST(ImageListing, SizesWithoutAWholeSideOnlyWarn) {
+  struct Case { std::size_t size; std::string err; };
+  const Case cases[] = {{0, ""},
+                        {1, diagnostic("1 excessive bytes\n")},
+                        {65499, diagnostic("65499 excessive bytes\n")}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.size);
+    // Even a sound signature is not compared when there is no whole side.
+    auto image = ImageBuilder().side().bytes();
+    image.resize(c.size);
+    expect_listing(list_bytes(image), "", c.err, EXIT_OK);
+  }
+}
+
+TEST(ImageListing, ListsEverySideFromItsOwnOffsetAfterTheWarning) {
+  const auto image = ImageBuilder()
+                         .side("TWO ", 0, 0x01, 0)
+                         .file(0, "KYODAKU-", 0x2800, 0xE0, 2)
+                         .side("TWO ", 1, 0x01, 0)
+                         .file(5, "BOOT", 0x6000, 0x20)
+                         .trailing(16, 0xEE)
+                         .bytes();
+  expect_listing(list_bytes(image),
+                 "DISK 'TWO '  Side A  Files 1  Maker $01  Version $00\n" + SEP +
+                     "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n" + SEP +
+                     "DISK 'TWO '  Side B  Files 1  Maker $01  Version $00\n" + SEP +
+                     "005 $05 'BOOT    ' $6000-$601F [CODE]\n" + SEP,
+                 diagnostic("16 excessive bytes\n"), EXIT_OK);
+}
+
+TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
+  auto image = ImageBuilder()
+                   .side("OK").file(0, "A", 0, 1)
+                   .side("BAD")
+                   .side("NOT")
+                   .bytes();
+  image[65500] = 0x00;      // side 1 fails its signature
+  image[2 * 65500] = 0x00;  // side 2 would too, but is never reached
+  expect_listing(list_bytes(image),
+                 "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEP +
+                     "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEP,
+                 diagnostic("Invalid disk header\n"), EXIT_BAD_DISK_HEADER);
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,71 @@
+// Captures the listing and the diagnostics of an in-process walk.
+#include "support/in_process.h"
+
+#include <stdexcept>
+
+#include "common/diagnostic.h"
+#include "disk/listing.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tolvane::testing {
+
+TempStream::TempStream() : stream_(std::tmpfile()) {
+  if (stream_ == nullptr) throw std::runtime_error("tmpfile failed");
+}
+
+TempStream::TempStream(const std::vector<std::uint8_t> &bytes) : TempStream() {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size())
+    throw std::runtime_error("cannot write a temporary image");
+  std::rewind(stream_);
+}
+
+TempStream::~TempStream() { std::fclose(stream_); }
+
+std::string TempStream::contents() const {
+  std::fflush(stream_);
+  std::rewind(stream_);
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream_)) > 0) text.append(buffer, got);
+  return text;
+}
+
+void TempStream::truncate(std::uint64_t size) {
+  std::fflush(stream_);
+#if defined(_WIN32)
+  const int failed = _chsize_s(_fileno(stream_), static_cast<long long>(size));
+#else
+  const int failed = ftruncate(fileno(stream_), static_cast<off_t>(size));
+#endif
+  if (failed != 0) throw std::runtime_error("cannot truncate a temporary image");
+  std::rewind(stream_);
+}
+
+Listing list_stream(std::FILE *image, std::int64_t size) {
+  TempStream out;
+  TempStream err;
+  set_diagnostic_stream(err.get());
+  Listing listing;
+  listing.status = list_image(image, size, out.get());
+  set_diagnostic_stream(nullptr);
+  listing.out = out.contents();
+  listing.err = err.contents();
+  return listing;
+}
+
+Listing list_bytes(const std::vector<std::uint8_t> &image) {
+  TempStream stream(image);
+  return list_stream(stream.get(), static_cast<std::int64_t>(image.size()));
+}
+
+std::string diagnostic(const std::string &message) {
+  return std::string(program_name()) + ": " + message;
+}
+
+}  // namespace tolvane::testing

@@ -1,0 +1,47 @@
+// Runs the listing through the library on an image held by the test.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/exit_status.h"
+
+namespace tolvane::testing {
+
+struct Listing {
+  std::string out;  // what the walk wrote as the listing
+  std::string err;  // what it wrote as diagnostics
+  ExitStatus status = EXIT_OK;
+};
+
+// A temporary file that the stdio walk can read; closed on destruction.
+class TempStream {
+ public:
+  TempStream();
+  explicit TempStream(const std::vector<std::uint8_t> &bytes);
+  ~TempStream();
+  TempStream(const TempStream &) = delete;
+  TempStream &operator=(const TempStream &) = delete;
+
+  std::FILE *get() const { return stream_; }
+  // Everything written so far, read back from the start.
+  std::string contents() const;
+  // Cuts the file to `size` bytes and rewinds it.
+  void truncate(std::uint64_t size);
+
+ private:
+  std::FILE *stream_;
+};
+
+// Lists `image` as the tool would list a file holding exactly those bytes.
+Listing list_bytes(const std::vector<std::uint8_t> &image);
+
+// Lists an open stream as an image of `size` bytes; the stream may hold fewer.
+Listing list_stream(std::FILE *image, std::int64_t size);
+
+// "program: message" as the library writes it in this process.
+std::string diagnostic(const std::string &message);
+
+}  // namespace tolvane::testing

@@ -1,0 +1,232 @@
+// Child processes and scratch files for the tests that run the built tool.
+#include "support/process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
+
+namespace fs = std::filesystem;
+
+namespace tolvane::testing {
+namespace {
+
+// One scratch directory per test program, removed at exit.
+struct Scratch {
+  fs::path root;
+  int next = 0;
+  Scratch() {
+    std::error_code ignored;
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0;; ++attempt) {
+      root = base / ("tolvane-test-" + std::to_string(std::rand()) + "-" + std::to_string(attempt));
+      if (fs::create_directory(root, ignored)) break;
+      if (attempt > 1000) throw std::runtime_error("cannot make a scratch directory");
+    }
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  fs::path fresh(const std::string &name) {
+    const fs::path dir = root / std::to_string(next++);
+    fs::create_directory(dir);
+    return dir / name;
+  }
+};
+
+Scratch &scratch() {
+  static Scratch instance;
+  return instance;
+}
+
+std::string read_all(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string tool_path() { return TOLVANE_BINARY; }
+
+std::string scratch_file(const std::string &name, const std::string &bytes) {
+  const fs::path path = scratch().fresh(name);
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  return path.string();
+}
+
+std::string scratch_file(const std::string &name, const std::vector<unsigned char> &bytes) {
+  return scratch_file(name, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string scratch_directory() {
+  const fs::path path = scratch().fresh("dir");
+  fs::create_directory(path);
+  return path.string();
+}
+
+#if defined(_WIN32)
+
+std::string tool_real_path() {
+  char buffer[MAX_PATH];
+  const DWORD length = GetFullPathNameA(tool_path().c_str(), MAX_PATH, buffer, nullptr);
+  if (length == 0 || length >= MAX_PATH) throw std::runtime_error("cannot resolve tool path");
+  return std::string(buffer, length);
+}
+
+std::string native_lines(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+namespace {
+
+// Quotes one argument the way the C runtime splits a command line.
+std::string quote(const std::string &argument) {
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+    } else if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+      out += c;
+      backslashes = 0;
+    } else {
+      out.append(backslashes, '\\');
+      out += c;
+      backslashes = 0;
+    }
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+HANDLE open_inheritable(const std::string &path, bool write) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                     write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options) {
+  const std::string executable = options.executable.empty() ? tool_path() : options.executable;
+  const fs::path out_path = scratch().fresh("stdout");
+  const fs::path err_path = scratch().fresh("stderr");
+  std::string command = quote(options.argv0_given ? options.argv0 : executable);
+  for (const std::string &argument : arguments) command += " " + quote(argument);
+
+  HANDLE in = open_inheritable(options.stdin_path.empty() ? "NUL" : options.stdin_path, false);
+  HANDLE out = open_inheritable(
+      options.stdout_path.empty() ? out_path.string() : options.stdout_path, true);
+  HANDLE err = open_inheritable(err_path.string(), true);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  std::string mutable_command = command;
+  const BOOL started = CreateProcessA(executable.c_str(), mutable_command.data(), nullptr, nullptr,
+                                      TRUE, 0, nullptr, nullptr, &startup, &process);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  if (!started) throw std::runtime_error("cannot start " + executable);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  RunResult result;
+  if (options.stdout_path.empty()) result.out = read_all(out_path);
+  result.err = read_all(err_path);
+  result.status = static_cast<int>(code);
+  return result;
+}
+
+#else  // POSIX
+
+std::string tool_real_path() { return fs::canonical(tool_path()).string(); }
+
+std::string native_lines(const std::string &text) { return text; }
+
+RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options) {
+  const std::string executable = options.executable.empty() ? tool_path() : options.executable;
+  const fs::path out_path = scratch().fresh("stdout");
+  const fs::path err_path = scratch().fresh("stderr");
+  const std::string in_path = options.stdin_path.empty() ? "/dev/null" : options.stdin_path;
+  const std::string target = options.stdout_path.empty() ? out_path.string() : options.stdout_path;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int pipe_ends[2] = {-1, -1};
+  if (options.stdin_pipe) {
+    if (pipe(pipe_ends) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+
+  std::vector<std::string> words;
+  if (!options.empty_argv) {
+    words.push_back(options.argv0_given ? options.argv0 : executable);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+  }
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (options.stdin_pipe) {
+    // The child holds the only read end; closing the write end gives it EOF.
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+  }
+  if (failed != 0) throw std::system_error(failed, std::generic_category(), "posix_spawn");
+  int wait_status = 0;
+  while (waitpid(child, &wait_status, 0) < 0) {
+  }
+
+  RunResult result;
+  if (options.stdout_path.empty()) result.out = read_all(out_path);
+  result.err = read_all(err_path);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return result;
+}
+
+#endif
+
+}  // namespace tolvane::testing
