@@ -87,7 +87,9 @@ TEST(Layout, DecodesTheSideHeader) {
   std::uint8_t header[SIDE_HEADER_SIZE] = {};
   std::memcpy(header, DISK_SIGNATURE, DISK_SIGNATURE_SIZE);
   header[SIDE_MAKER_CODE] = 0xA4;
-  std::memcpy(header + SIDE_DISK_NAME, "AB\0C", 4);
+  header[SIDE_DISK_NAME] = 'A';
+  header[SIDE_DISK_NAME + 1] = 'B';
+  header[SIDE_DISK_NAME + 3] = 'C';  // after a zero byte: not listed
   header[SIDE_DISK_VERSION] = 1;
   header[SIDE_SIDE_NUMBER] = 3;
   header[SIDE_FILE_COUNT] = 255;

@@ -251,8 +251,9 @@ TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
                    .side("BAD")
                    .side("NOT")
                    .bytes();
-  image[65500] = 0x00;      // side 1 fails its signature
-  image[2 * 65500] = 0x00;  // side 2 would too, but is never reached
+  constexpr std::size_t SIDE = 65500;
+  image[SIDE] = 0x00;      // side 1 fails its signature
+  image[2 * SIDE] = 0x00;  // side 2 would too, but is never reached
   expect_listing(list_bytes(image),
                  "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEP +
                      "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEP,

@@ -35,14 +35,16 @@ std::FILE *diagnostic_stream() {
   return redirected_stream != nullptr ? redirected_stream : stderr;
 }
 
-void diagnose(const char *format, ...) {
+// A C variadic function so that the compiler checks every format against its
+// arguments, as it does for printf.
+void diagnose(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
   std::FILE *const stream = diagnostic_stream();
   // Standard error is unbuffered, so each stdio call is a write of its own.
   // Building the message first keeps the line in one write, whole even when
   // other output shares the file; a message too long for the buffer is
   // written in two pieces instead.
   char message[1024];
-  std::va_list arguments;
+  va_list arguments;
   va_start(arguments, format);
   const int length = std::vsnprintf(message, sizeof message, format, arguments);
   va_end(arguments);

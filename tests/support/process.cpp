@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,7 +18,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char **environ;
+extern char **environ;  // NOLINT(readability-redundant-declaration): not declared everywhere
 #endif
 
 namespace fs = std::filesystem;
@@ -32,8 +33,9 @@ struct Scratch {
   Scratch() {
     std::error_code ignored;
     const fs::path base = fs::temp_directory_path();
+    std::random_device random;
     for (int attempt = 0;; ++attempt) {
-      root = base / ("tolvane-test-" + std::to_string(std::rand()) + "-" + std::to_string(attempt));
+      root = base / ("tolvane-test-" + std::to_string(random()) + "-" + std::to_string(attempt));
       if (fs::create_directory(root, ignored)) break;
       if (attempt > 1000) throw std::runtime_error("cannot make a scratch directory");
     }
@@ -204,6 +206,7 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
     words.insert(words.end(), arguments.begin(), arguments.end());
   }
   std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

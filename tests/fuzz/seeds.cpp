@@ -1,0 +1,49 @@
+// The fuzzer's seed images: sound ones of one and two sides, and each fault once.
+#include "fuzz/seeds.h"
+
+#include "support/image_builder.h"
+
+namespace tolvane::testing {
+namespace {
+
+ImageBuilder two_sides() {
+  ImageBuilder builder;
+  builder.side("SEED", 0, 0xA4, 1)
+      .file(0, "KYODAKU-", 0x2800, 0xE0, 2)
+      .file(1, "MAIN", 0x6000, 0x40)
+      .file(2, "CHR", 0, 0x20, 1)
+      .side("SEED", 1, 0xA4, 1)
+      .file(3, "STAGE", 0xFFFF, 2)
+      .file(4, "", 0, 0, 0x33);
+  return builder;
+}
+
+}  // namespace
+
+std::vector<Seed> fuzz_seeds() {
+  const ImageBuilder layout = two_sides();
+  const auto sound = layout.bytes();
+  std::vector<Seed> seeds;
+  seeds.push_back({"one-side", ImageBuilder().side("ONE").file(0, "A", 0x6000, 8).bytes()});
+  seeds.push_back({"two-sides", sound});
+  seeds.push_back({"trailing", two_sides().trailing(16, 0x03).bytes()});
+  seeds.push_back({"no-whole-side", std::vector<std::uint8_t>(sound.begin(), sound.begin() + 100)});
+  const auto fault = [&](const char *name, std::size_t offset, std::uint8_t value) {
+    auto bytes = sound;
+    bytes[offset] = value;
+    seeds.push_back({name, bytes});
+  };
+  fault("bad-signature", 0, 0x00);
+  fault("bad-count-block", 56, 0x03);
+  fault("bad-file-header", layout.entry_offset(0, 1), 0x05);
+  fault("bad-data-block", layout.entry_offset(1, 0) + 16, 0x05);
+  fault("runs-into-next-side", 57, 0xFF);
+  // One file fills the side; the next header is the image's last 16 bytes.
+  auto ends = ImageBuilder().side("END").file(0, "FULL", 0, 65500 - 58 - 17).file_count(2).bytes();
+  const auto entry = ImageBuilder::entry_bytes(FileSpec{});
+  ends.insert(ends.end(), entry.begin(), entry.begin() + 16);
+  seeds.push_back({"ends-after-header", ends});
+  return seeds;
+}
+
+}  // namespace tolvane::testing

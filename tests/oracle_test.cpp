@@ -1,0 +1,61 @@
+// The fuzzer's listing check, run on its seeds and past findings in every build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/diagnostic.h"
+#include "fuzz/listing_oracle.h"
+#include "fuzz/seeds.h"
+#include "support/in_process.h"
+
+namespace tolvane::testing {
+namespace {
+
+std::string check(const std::vector<std::uint8_t> &image) {
+  const Listing got = list_bytes(image);
+  return check_listing(static_cast<std::int64_t>(image.size()), got.status, got.out, got.err,
+                       program_name());
+}
+
+TEST(FuzzOracle, AcceptsEveryListingOfTheSeedsAndFindings) {
+  std::vector<Seed> inputs = fuzz_seeds();
+  for (const auto &entry : std::filesystem::directory_iterator(TOLVANE_FUZZ_REGRESSIONS)) {
+    if (entry.path().extension() != ".fds") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    inputs.push_back({entry.path().filename().string(),
+                      std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {})});
+  }
+  for (const Seed &seed : inputs) {
+    SCOPED_TRACE(seed.name);
+    EXPECT_EQ(check(seed.bytes), "");
+  }
+}
+
+TEST(FuzzOracle, RejectsListingsThatBreakTheirShape) {
+  const std::vector<std::uint8_t> image = fuzz_seeds().at(1).bytes;  // two sound sides
+  const Listing sound = list_bytes(image);
+  const auto size = static_cast<std::int64_t>(image.size());
+  const std::string name = program_name();
+  ASSERT_EQ(check_listing(size, sound.status, sound.out, sound.err, name), "");
+  struct Case { const char *label; int status; std::string out; std::string err; };
+  std::string lowercase = sound.out;
+  lowercase[lowercase.find("$A4")+1] = 'a';
+  const Case cases[] = {
+      {"undefined status", 9, sound.out, sound.err},
+      {"status without its diagnostic", 4, "", ""},
+      {"last side left open", 0, sound.out.substr(0, sound.out.size() - 55), ""},
+      {"a side missing", 0, sound.out.substr(0, sound.out.find("DISK", 1)), ""},
+      {"lowercase hex", 0, lowercase, ""},
+      {"diagnostic on success", 0, sound.out, name + ": Invalid disk header\n"},
+      {"closed side on an entry failure", 6, sound.out, name + ": Invalid file header $00\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_NE(check_listing(size, c.status, c.out, c.err, name), "");
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,120 @@
+// Every cut of a sound image, at every byte length: exact status and listing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/image_builder.h"
+#include "support/in_process.h"
+
+namespace tolvane::testing {
+namespace {
+
+const std::string SEP = std::string(54, '-') + "\n";
+
+ImageBuilder layout() {
+  ImageBuilder builder;
+  builder.side("CUT ", 0, 0x01, 2)
+      .file(0, "KYODAKU-", 0x2800, 0xE0, 2)
+      .file(1, "MAIN", 0x6000, 0x300)
+      .file(2, "EMPTY", 0x6000, 0)
+      .file(3, "CHR", 0, 0x200, 1)
+      .side("CUT ", 1, 0x01, 2)
+      .file(4, "STAGE", 0x8000, 0x180)
+      .file(5, "SPRITES", 0x1000, 0x100, 1);
+  return builder;
+}
+
+// The disk line with its separator, and the file lines, of each side.
+struct SideLines {
+  std::string head;
+  std::vector<std::string> files;
+};
+
+std::vector<SideLines> split_listing(const std::string &listing) {
+  std::vector<SideLines> sides;
+  std::size_t at = 0;
+  while (at < listing.size()) {
+    SideLines side;
+    const std::size_t head_end = listing.find('\n', listing.find('\n', at) + 1) + 1;
+    side.head = listing.substr(at, head_end - at);
+    at = head_end;
+    while (listing.compare(at, SEP.size(), SEP) != 0) {
+      const std::size_t end = listing.find('\n', at) + 1;
+      side.files.push_back(listing.substr(at, end - at));
+      at = end;
+    }
+    at += SEP.size();
+    sides.push_back(side);
+  }
+  return sides;
+}
+
+// A file measured at its full size that holds only its first `present`
+// bytes, as when it shrinks during the run: each read past the cut comes up
+// short, and the result follows from where the cut falls.
+Listing expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &lines,
+                     std::size_t present, std::size_t full) {
+  Listing expected;
+  if (full % 65500 != 0) expected.err = diagnostic(std::to_string(full % 65500) + " excessive bytes\n");
+  for (std::size_t side = 0; side < full / 65500; ++side) {
+    if (present < side * 65500 + 58) {
+      expected.err += diagnostic("Can't read disk header\n");
+      expected.status = EXIT_SHORT_DISK_HEADER;
+      return expected;
+    }
+    expected.out += lines[side].head;
+    for (std::size_t file = 0; file < lines[side].files.size(); ++file) {
+      const std::size_t entry = builder.entry_offset(side, file);
+      if (present < entry + 16) break;  // short header: the side ends quietly
+      if (present == entry + 16) {      // the data block's code is past the end
+        expected.err += diagnostic("Invalid file header $FFFFFFFF\n");
+        expected.status = EXIT_BAD_FILE_DATA_BLOCK;
+        return expected;
+      }
+      expected.out += lines[side].files[file];
+    }
+    expected.out += SEP;
+  }
+  return expected;
+}
+
+TEST(Truncation, EveryLengthOfATwoSideImage) {
+  const ImageBuilder builder = layout();
+  const std::vector<std::uint8_t> image = builder.bytes();
+  const Listing whole = list_bytes(image);
+  ASSERT_EQ(whole.status, EXIT_OK);
+  ASSERT_EQ(whole.err, "");
+  const std::vector<SideLines> lines = split_listing(whole.out);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0].files.size(), 4u);
+  ASSERT_EQ(lines[1].files.size(), 2u);
+
+  TempStream stream(image);
+  for (std::size_t length = image.size() + 1; length-- > 0;) {
+    stream.truncate(length);
+    // Cut for good: only the whole sides before the cut are listed.
+    const Listing cut = list_stream(stream.get(), static_cast<std::int64_t>(length));
+    std::string sides;
+    for (std::size_t side = 0; side < length / 65500; ++side) {
+      sides += lines[side].head;
+      for (const std::string &file : lines[side].files) sides += file;
+      sides += SEP;
+    }
+    const std::string warning =
+        length % 65500 != 0 ? diagnostic(std::to_string(length % 65500) + " excessive bytes\n") : "";
+    ASSERT_EQ(cut.out, sides) << "cut at " << length;
+    ASSERT_EQ(cut.err, warning) << "cut at " << length;
+    ASSERT_EQ(cut.status, EXIT_OK) << "cut at " << length;
+
+    // Shrunk during the run: measured whole, read cut.
+    const Listing shrunk = list_stream(stream.get(), static_cast<std::int64_t>(image.size()));
+    const Listing expected = expected_cut(builder, lines, length, image.size());
+    ASSERT_EQ(shrunk.out, expected.out) << "shrunk to " << length;
+    ASSERT_EQ(shrunk.err, expected.err) << "shrunk to " << length;
+    ASSERT_EQ(shrunk.status, expected.status) << "shrunk to " << length;
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::testing
