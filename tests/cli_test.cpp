@@ -116,6 +116,27 @@ TEST(Cli, ImagesThatCannotBeOpened) {
   expect_run(run_tool({directory}), "", diag("Can't open disk image '" + directory + "'\n"), 2);
 }
 
+TEST(Cli, NameBytesPassThroughRaw) {
+  // A line feed inside a name is written like any other line end.
+  const auto bytes = ImageBuilder()
+                         .side("A\nB\xFF", 1)
+                         .file(0, "X\nY\t\x80", 0x6000, 1)
+                         .bytes();
+  expect_run(run_tool({scratch_file("raw.fds", bytes)}),
+             "DISK 'A\nB\xFF'  Side B  Files 1  Maker $00  Version $00\n" + SEP +
+                 "000 $00 'X\nY\t\x80   ' $6000-$6000 [CODE]\n" + SEP,
+             "", 0);
+}
+
+TEST(Cli, NullDeviceIsAnEmptyImage) {
+#if defined(_WIN32)
+  const std::string null_device = "NUL";
+#else
+  const std::string null_device = "/dev/null";
+#endif
+  expect_run(run_tool({null_device}), "", "", 0);
+}
+
 #if !defined(_WIN32)
 
 TEST(Cli, EmptyArgumentVectorIsAUsageError) {
@@ -124,11 +145,10 @@ TEST(Cli, EmptyArgumentVectorIsAUsageError) {
   expect_run(run_tool({}, options), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
 }
 
-TEST(Cli, PipeIsNoImageButTheNullDeviceIsAnEmptyOne) {
+TEST(Cli, PipeIsNoImage) {
   RunOptions piped;
   piped.stdin_pipe = true;
   expect_run(run_tool({"/dev/stdin"}, piped), "", diag("Can't open disk image '/dev/stdin'\n"), 2);
-  expect_run(run_tool({"/dev/null"}), "", "", 0);
 }
 
 TEST(Cli, DiagnosticsNameTheRealExecutable) {

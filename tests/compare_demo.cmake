@@ -1,5 +1,5 @@
 # Regenerates the demo image and fails when it differs from the committed one.
-execute_process(COMMAND ${GENERATOR} ${OUTPUT} RESULT_VARIABLE written)
+execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${OUTPUT} RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
   message(FATAL_ERROR "the demo generator failed")
 endif()

@@ -91,10 +91,11 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
   ASSERT_EQ(lines[1].files.size(), 2u);
 
   TempStream stream(image);
+  Capture capture;
   for (std::size_t length = image.size() + 1; length-- > 0;) {
     stream.truncate(length);
     // Cut for good: only the whole sides before the cut are listed.
-    const Listing cut = list_stream(stream.get(), static_cast<std::int64_t>(length));
+    const Listing cut = capture.list(stream.get(), static_cast<std::int64_t>(length));
     std::string sides;
     for (std::size_t side = 0; side < length / 65500; ++side) {
       sides += lines[side].head;
@@ -108,7 +109,7 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
     ASSERT_EQ(cut.status, EXIT_OK) << "cut at " << length;
 
     // Shrunk during the run: measured whole, read cut.
-    const Listing shrunk = list_stream(stream.get(), static_cast<std::int64_t>(image.size()));
+    const Listing shrunk = capture.list(stream.get(), static_cast<std::int64_t>(image.size()));
     const Listing expected = expected_cut(builder, lines, length, image.size());
     ASSERT_EQ(shrunk.out, expected.out) << "shrunk to " << length;
     ASSERT_EQ(shrunk.err, expected.err) << "shrunk to " << length;

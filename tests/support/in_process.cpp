@@ -47,17 +47,19 @@ void TempStream::truncate(std::uint64_t size) {
   std::rewind(stream_);
 }
 
-Listing list_stream(std::FILE *image, std::int64_t size) {
-  TempStream out;
-  TempStream err;
-  set_diagnostic_stream(err.get());
+Listing Capture::list(std::FILE *image, std::int64_t size) {
+  out_.truncate(0);
+  err_.truncate(0);
+  set_diagnostic_stream(err_.get());
   Listing listing;
-  listing.status = list_image(image, size, out.get());
+  listing.status = list_image(image, size, out_.get());
   set_diagnostic_stream(nullptr);
-  listing.out = out.contents();
-  listing.err = err.contents();
+  listing.out = out_.contents();
+  listing.err = err_.contents();
   return listing;
 }
+
+Listing list_stream(std::FILE *image, std::int64_t size) { return Capture().list(image, size); }
 
 Listing list_bytes(const std::vector<std::uint8_t> &image) {
   TempStream stream(image);

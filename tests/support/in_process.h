@@ -35,10 +35,22 @@ class TempStream {
   std::FILE *stream_;
 };
 
+// The listing and diagnostic streams of in-process walks, made once and
+// emptied before each walk: a sweep of many walks makes no file per walk.
+class Capture {
+ public:
+  // Lists an open stream as an image of `size` bytes; the stream may hold fewer.
+  Listing list(std::FILE *image, std::int64_t size);
+
+ private:
+  TempStream out_;
+  TempStream err_;
+};
+
 // Lists `image` as the tool would list a file holding exactly those bytes.
 Listing list_bytes(const std::vector<std::uint8_t> &image);
 
-// Lists an open stream as an image of `size` bytes; the stream may hold fewer.
+// Capture().list() for a single walk.
 Listing list_stream(std::FILE *image, std::int64_t size);
 
 // "program: message" as the library writes it in this process.

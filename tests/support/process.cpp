@@ -63,7 +63,17 @@ std::string read_all(const fs::path &path) {
 
 }  // namespace
 
+#if defined(_WIN32)
+// The tests sit beside the tool; the build's own path for it is a host path.
+std::string tool_path() {
+  char buffer[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) throw std::runtime_error("cannot find the test's path");
+  return (fs::path(std::string(buffer, length)).parent_path() / TOLVANE_BINARY_NAME).string();
+}
+#else
 std::string tool_path() { return TOLVANE_BINARY; }
+#endif
 
 std::string scratch_file(const std::string &name, const std::string &bytes) {
   const fs::path path = scratch().fresh(name);
