@@ -2,6 +2,8 @@
 #include "common/diagnostic.h"
 
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 
 #include "common/platform.h"
 
@@ -12,6 +14,32 @@ const char *fallback_name = "tolvane";
 const char *resolved_name = nullptr;
 char executable_buffer[EXECUTABLE_PATH_CAPACITY];
 std::FILE *redirected_stream = nullptr;
+
+// Formats `prefix: ` (when given) and the message into one buffer and writes
+// it at once, so that a line stays whole even when other output shares the
+// file. Lines too long for the stack buffer, which only a very long path
+// makes, get a buffer of their own.
+TOLVANE_PRINTF_LIKE(2, 0)
+void write_line(const char *prefix, const char *format, va_list arguments) {
+  va_list measuring;
+  va_copy(measuring, arguments);
+  const int message_length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (message_length < 0) return;
+  const std::size_t prefix_length = prefix == nullptr ? 0 : std::strlen(prefix) + 2;
+  const std::size_t length = prefix_length + static_cast<std::size_t>(message_length);
+  char local[1024];
+  char *const line = length < sizeof local ? local : static_cast<char *>(std::malloc(length + 1));
+  if (line == nullptr) return;
+  if (prefix != nullptr) std::snprintf(line, prefix_length + 1, "%s: ", prefix);
+  std::vsnprintf(line + prefix_length, length + 1 - prefix_length, format, arguments);
+  if (redirected_stream != nullptr) {
+    std::fwrite(line, 1, length, redirected_stream);
+  } else {
+    write_standard_error(line, length);
+  }
+  if (line != local) std::free(line);
+}
 
 }  // namespace
 
@@ -31,30 +59,19 @@ const char *program_name() {
 
 void set_diagnostic_stream(std::FILE *stream) { redirected_stream = stream; }
 
-std::FILE *diagnostic_stream() {
-  return redirected_stream != nullptr ? redirected_stream : stderr;
-}
-
-// A C variadic function so that the compiler checks every format against its
+// C variadic functions so that the compiler checks every format against its
 // arguments, as it does for printf.
 void diagnose(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
-  std::FILE *const stream = diagnostic_stream();
-  // Standard error is unbuffered, so each stdio call is a write of its own.
-  // Building the message first keeps the line in one write, whole even when
-  // other output shares the file; a message too long for the buffer is
-  // written in two pieces instead.
-  char message[1024];
   va_list arguments;
   va_start(arguments, format);
-  const int length = std::vsnprintf(message, sizeof message, format, arguments);
+  write_line(program_name(), format, arguments);
   va_end(arguments);
-  if (length >= 0 && static_cast<unsigned>(length) < sizeof message) {
-    std::fprintf(stream, "%s: %s", program_name(), message);
-    return;
-  }
-  std::fprintf(stream, "%s: ", program_name());
+}
+
+void write_error_text(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
+  va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stream, format, arguments);
+  write_line(nullptr, format, arguments);
   va_end(arguments);
 }
 

@@ -21,15 +21,15 @@ void set_program_name_fallback(const char *argv0);
 // only, so a run that writes no diagnostic never pays for it.
 const char *program_name();
 
-// Sends diagnostics to `stream` instead of standard error (tests and the
-// fuzzer capture them this way); a null pointer restores standard error.
+// Sends what would go to standard error to `stream` instead (tests and the
+// fuzzer capture it this way); a null pointer restores standard error.
 void set_diagnostic_stream(std::FILE *stream);
 
-// The stream diagnostics go to: standard error unless redirected.
-std::FILE *diagnostic_stream();
-
-// Writes program_name(), ": " and the formatted message as one write.
-// The format carries its own line end.
+// Writes program_name(), ": " and the formatted message, which carries its
+// own line end, as one write.
 void diagnose(const char *format, ...) TOLVANE_PRINTF_LIKE(1, 2);
+
+// Writes formatted text to standard error as one write, without the prefix.
+void write_error_text(const char *format, ...) TOLVANE_PRINTF_LIKE(1, 2);
 
 }  // namespace tolvane

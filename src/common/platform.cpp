@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -49,6 +50,11 @@ std::int64_t measure_image_size(std::FILE *stream) {
   return size;
 }
 
+void write_standard_error(const char *text, std::size_t length) {
+  // The C runtime's stream turns each line feed into CR LF.
+  std::fwrite(text, 1, length, stderr);
+}
+
 bool executable_path(char *buffer, std::size_t capacity) {
   const DWORD room = static_cast<DWORD>(capacity);
   const DWORD length = GetModuleFileNameA(nullptr, buffer, room);
@@ -75,6 +81,16 @@ std::int64_t measure_image_size(std::FILE *stream) {
   const std::int64_t size = ftello(stream);
   rewind(stream);
   return size;
+}
+
+void write_standard_error(const char *text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(STDERR_FILENO, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere left to report it
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
 }
 
 bool executable_path(char *buffer, std::size_t capacity) {

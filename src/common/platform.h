@@ -24,6 +24,11 @@ std::int64_t tell_position(std::FILE *stream);
 // it is read just to learn its size.
 std::int64_t measure_image_size(std::FILE *stream);
 
+// Writes `length` bytes to standard error, unbuffered, in the platform's text
+// convention. Goes to the file descriptor itself where it can: the run then
+// never touches the stdio stream, and a line is written in one call.
+void write_standard_error(const char *text, std::size_t length);
+
 // Writes the absolute path of the running executable, as the operating system
 // reports it, into `buffer`. Returns false when the path cannot be found or
 // does not fit.

@@ -54,7 +54,7 @@ SideHeader decode_side_header(const std::uint8_t (&header)[SIDE_HEADER_SIZE]) {
   return side;
 }
 
-FileHeader decode_file_header(const std::uint8_t (&header)[FILE_HEADER_SIZE]) {
+FileHeader decode_file_header(const std::uint8_t *header) {
   FileHeader file{};
   file.file_number = header[FILE_NUMBER];
   file.file_id = header[FILE_ID];

@@ -30,6 +30,8 @@ constexpr std::uint8_t FILE_COUNT_BLOCK_CODE = 0x02;
 // File entries follow the side header without gaps: a 16-byte file header
 // block, then a data block of one code byte and data_size bytes of data.
 constexpr std::size_t FILE_HEADER_SIZE = 16;
+// The header block and the data block's code byte, read together.
+constexpr std::size_t FILE_ENTRY_HEAD_SIZE = FILE_HEADER_SIZE + 1;
 
 // Offsets within a file header block.
 constexpr std::size_t FILE_BLOCK_CODE = 0;
@@ -76,7 +78,8 @@ bool has_disk_signature(const std::uint8_t (&header)[SIDE_HEADER_SIZE]);
 
 SideHeader decode_side_header(const std::uint8_t (&header)[SIDE_HEADER_SIZE]);
 
-FileHeader decode_file_header(const std::uint8_t (&header)[FILE_HEADER_SIZE]);
+// `header` holds at least FILE_HEADER_SIZE bytes.
+FileHeader decode_file_header(const std::uint8_t *header);
 
 // The letter of a side: bit 0 of side_number chooses A or B.
 inline char side_letter(unsigned side_number) {

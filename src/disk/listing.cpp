@@ -48,22 +48,26 @@ ExitStatus list_side(std::FILE *image, std::int64_t side_index, std::FILE *out) 
 }
 
 ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out) {
-  std::uint8_t header[FILE_HEADER_SIZE];
-  for (unsigned entry = 0; entry < file_count; ++entry) {
-    // Fewer entries than the side announces: some disks pad with zeros on
-    // purpose, so the end of the image just ends the side.
-    if (std::fread(header, 1, sizeof header, image) != sizeof header) return EXIT_OK;
-    if (header[FILE_BLOCK_CODE] != FILE_HEADER_BLOCK_CODE) {
-      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(header[FILE_BLOCK_CODE]));
+  // The header block and the data block's code byte are read in one go: one
+  // stdio call per entry, and the same outcome as reading them apart.
+  std::uint8_t entry[FILE_ENTRY_HEAD_SIZE];
+  for (unsigned index = 0; index < file_count; ++index) {
+    const std::size_t got = std::fread(entry, 1, sizeof entry, image);
+    // Fewer entries than the side announces: the end of the image just ends
+    // the side.
+    if (got < FILE_HEADER_SIZE) return EXIT_OK;
+    if (entry[FILE_BLOCK_CODE] != FILE_HEADER_BLOCK_CODE) {
+      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(entry[FILE_BLOCK_CODE]));
       return EXIT_BAD_FILE_HEADER;
     }
-    const FileHeader file = decode_file_header(header);
-    // The data block's code uses the same message; EOF (-1) prints as $FFFFFFFF.
-    const int data_code = std::getc(image);
+    // The data block's code uses the same message; past the end of the image
+    // it is EOF (-1), printed as $FFFFFFFF.
+    const int data_code = got == sizeof entry ? entry[FILE_HEADER_SIZE] : EOF;
     if (data_code != FILE_DATA_BLOCK_CODE) {
       diagnose("Invalid file header $%02X\n", static_cast<unsigned>(data_code));
       return EXIT_BAD_FILE_DATA_BLOCK;
     }
+    const FileHeader file = decode_file_header(entry);
     std::fprintf(out, "%03d $%02X '%-8s' $%04X-$%04X [%s]\n", static_cast<int>(file.file_number),
                  file.file_id, file.file_name, file.load_address,
                  static_cast<unsigned>(end_address(file)), kind_text(file.kind));
