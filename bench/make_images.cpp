@@ -40,6 +40,31 @@ bool write_side(int fd, const SideSpec &side, off_t start) {
   return true;
 }
 
+// The 4 KiB blocks that hold a byte the walk reads: what a reader that
+// never reads file data has to fetch.
+long touched_blocks(long sides) {
+  long blocks = 0;
+  long last = -1;
+  const auto touch = [&](long long first, long long count) {
+    for (long long block = first / 4096; block <= (first + count - 1) / 4096; ++block)
+      if (block != last) {
+        ++blocks;
+        last = static_cast<long>(block);
+      }
+  };
+  for (long side = 0; side < sides; ++side) {
+    const SideSpec spec = typical_side(0, 0);
+    long long at = static_cast<long long>(side) * 65500;
+    touch(at, 58);
+    at += 58;
+    for (const FileSpec &file : spec.files) {
+      touch(at, 17);
+      at += 17 + file.data_size;
+    }
+  }
+  return blocks;
+}
+
 bool write_image(const std::string &path, long sides) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
@@ -57,9 +82,11 @@ int main(int argc, char **argv) {
     std::cerr << "usage: tolvane_bench_images OUTPUT.fds SIDES\n";
     return 1;
   }
-  if (!write_image(argv[1], std::atol(argv[2]))) {
+  const long sides = std::atol(argv[2]);
+  if (!write_image(argv[1], sides)) {
     std::perror(argv[1]);
     return 1;
   }
+  std::cout << touched_blocks(sides) << "\n";
   return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 std::string check(const std::vector<std::uint8_t> &image) {
   const Listing got = list_bytes(image);
   return check_listing(static_cast<std::int64_t>(image.size()), got.status, got.out, got.err,
-                       program_name());
+                       current_program_name());
 }
 
 TEST(FuzzOracle, AcceptsEveryListingOfTheSeedsAndFindings) {
@@ -37,7 +37,7 @@ TEST(FuzzOracle, RejectsListingsThatBreakTheirShape) {
   const std::vector<std::uint8_t> image = fuzz_seeds().at(1).bytes;  // two sound sides
   const Listing sound = list_bytes(image);
   const auto size = static_cast<std::int64_t>(image.size());
-  const std::string name = program_name();
+  const std::string name = current_program_name();
   ASSERT_EQ(check_listing(size, sound.status, sound.out, sound.err, name), "");
   struct Case { const char *label; int status; std::string out; std::string err; };
   std::string lowercase = sound.out;

@@ -44,8 +44,9 @@ ExitStatus run(int argc, char **argv) {
   const bool has_argv0 = argc > 0 && argv != nullptr;
   set_program_name_fallback(has_argv0 ? argv[0] : nullptr);
   if (!has_argv0 || argc < 2) {
+    char name[EXECUTABLE_PATH_CAPACITY];
     write_error_text("TOLVANE .FDS File Processor v.1.1 by Ostrewin\nUsage: %s file.fds\n",
-                     program_name());
+                     program_name(name, sizeof name));
     return EXIT_USAGE;
   }
   return finish_output(list_path(argv[1]));

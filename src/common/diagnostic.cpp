@@ -11,8 +11,6 @@ namespace tolvane {
 namespace {
 
 const char *fallback_name = "tolvane";
-const char *resolved_name = nullptr;
-char executable_buffer[EXECUTABLE_PATH_CAPACITY];
 std::FILE *redirected_stream = nullptr;
 
 // Formats `prefix: ` (when given) and the message into one buffer and writes
@@ -45,16 +43,10 @@ void write_line(const char *prefix, const char *format, va_list arguments) {
 
 void set_program_name_fallback(const char *argv0) {
   fallback_name = (argv0 != nullptr && argv0[0] != '\0') ? argv0 : "tolvane";
-  resolved_name = nullptr;
 }
 
-const char *program_name() {
-  if (resolved_name == nullptr) {
-    resolved_name = executable_path(executable_buffer, sizeof executable_buffer)
-                        ? executable_buffer
-                        : fallback_name;
-  }
-  return resolved_name;
+const char *program_name(char *buffer, std::size_t capacity) {
+  return executable_path(buffer, capacity) ? buffer : fallback_name;
 }
 
 void set_diagnostic_stream(std::FILE *stream) { redirected_stream = stream; }
@@ -62,9 +54,10 @@ void set_diagnostic_stream(std::FILE *stream) { redirected_stream = stream; }
 // C variadic functions so that the compiler checks every format against its
 // arguments, as it does for printf.
 void diagnose(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
+  char name[EXECUTABLE_PATH_CAPACITY];
   va_list arguments;
   va_start(arguments, format);
-  write_line(program_name(), format, arguments);
+  write_line(program_name(name, sizeof name), format, arguments);
   va_end(arguments);
 }
 

@@ -1,6 +1,7 @@
 // The diagnostic writer: one "program: message" line on standard error per failure.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #if defined(__GNUC__)
@@ -17,9 +18,12 @@ namespace tolvane {
 void set_program_name_fallback(const char *argv0);
 
 // The prefix of every diagnostic: the absolute path of the running
-// executable as the operating system reports it. Looked up on first use
-// only, so a run that writes no diagnostic never pays for it.
-const char *program_name();
+// executable as the operating system reports it, written into `buffer`
+// (EXECUTABLE_PATH_CAPACITY bytes are enough). Returns `buffer`, or the
+// fallback name when the path cannot be found. Looked up only when a
+// diagnostic is written, into the caller's buffer: a sound run neither pays
+// for the lookup nor carries static room for the path.
+const char *program_name(char *buffer, std::size_t capacity);
 
 // Sends what would go to standard error to `stream` instead (tests and the
 // fuzzer capture it this way); a null pointer restores standard error.

@@ -72,8 +72,10 @@ ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out) {
                  file.file_id, file.file_name, file.load_address,
                  static_cast<unsigned>(end_address(file)), kind_text(file.kind));
     // The data itself is never read, only skipped; a failed seek shows up as a
-    // short read of the next header.
-    seek_to(image, file.data_size, SEEK_CUR);
+    // short read of the next header. After the last entry nothing follows: the
+    // next side is reached by an absolute seek, and stdio would fill its
+    // buffer with the block where this data ends, which holds no header.
+    if (index + 1 < file_count) seek_to(image, file.data_size, SEEK_CUR);
   }
   return EXIT_OK;
 }

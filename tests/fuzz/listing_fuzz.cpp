@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/diagnostic.h"
+#include "common/platform.h"
 #include "disk/listing.h"
 #include "fuzz/listing_oracle.h"
 
@@ -40,8 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::string listing = take(out, out_buffer, out_size);
   const std::string diagnostics = take(err, err_buffer, err_size);
 
+  static const std::string program = [] {
+    char buffer[tolvane::EXECUTABLE_PATH_CAPACITY];
+    return std::string(tolvane::program_name(buffer, sizeof buffer));
+  }();
   const std::string problem = tolvane::testing::check_listing(
-      static_cast<std::int64_t>(size), status, listing, diagnostics, tolvane::program_name());
+      static_cast<std::int64_t>(size), status, listing, diagnostics, program);
   if (!problem.empty()) {
     std::fprintf(stderr, "listing check failed: %s\n", problem.c_str());
     std::abort();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/diagnostic.h"
+#include "common/platform.h"
 #include "disk/listing.h"
 
 #if defined(_WIN32)
@@ -66,8 +67,13 @@ Listing list_bytes(const std::vector<std::uint8_t> &image) {
   return list_stream(stream.get(), static_cast<std::int64_t>(image.size()));
 }
 
+std::string current_program_name() {
+  char buffer[EXECUTABLE_PATH_CAPACITY];
+  return program_name(buffer, sizeof buffer);
+}
+
 std::string diagnostic(const std::string &message) {
-  return std::string(program_name()) + ": " + message;
+  return std::string(current_program_name()) + ": " + message;
 }
 
 }  // namespace tolvane::testing

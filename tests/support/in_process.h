@@ -53,6 +53,9 @@ Listing list_bytes(const std::vector<std::uint8_t> &image);
 // Capture().list() for a single walk.
 Listing list_stream(std::FILE *image, std::int64_t size);
 
+// The program name the library puts before diagnostics in this process.
+std::string current_program_name();
+
 // "program: message" as the library writes it in this process.
 std::string diagnostic(const std::string &message);
 
