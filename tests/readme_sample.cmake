@@ -1,0 +1,17 @@
+# Fails when the listing shown in the README differs from what the tool prints
+# for the demo image. The sample is the block after "$ tolvane examples/demo.fds".
+file(READ ${README} readme)
+string(FIND "${readme}" "$ tolvane examples/demo.fds\n" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "README: no sample listing of examples/demo.fds")
+endif()
+string(SUBSTRING "${readme}" ${start} -1 rest)
+string(FIND "${rest}" "\n" line_end)
+math(EXPR line_end "${line_end} + 1")
+string(SUBSTRING "${rest}" ${line_end} -1 rest)
+string(FIND "${rest}" "```" fence)
+string(SUBSTRING "${rest}" 0 ${fence} sample)
+execute_process(COMMAND ${TOOL} ${DEMO} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT listing STREQUAL sample)
+  message(FATAL_ERROR "README sample differs from the tool's listing (status ${status}):\n${listing}")
+endif()
