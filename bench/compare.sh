@@ -76,7 +76,7 @@ row() {  # label tool floor target strict
 
 read -r t_tool t_floor < <(times "$typical" 40 25)
 row "typical: median time (ms)" "$t_tool" "$t_floor" 1.05 noisy
-read -r m_tool m_floor r_tool r_floor < <(peak_rss "$typical" 101)
+read -r m_tool m_floor r_tool r_floor < <(peak_rss "$typical" 301)
 row "typical: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor" 1.00 strict
 row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 noisy
 i_tool=$(instructions "$tool" "$typical") i_floor=$(instructions "$floor" "$typical")
@@ -91,7 +91,7 @@ read -r t_tool t_floor < <(times "$large" 2 10)
 row "large: median time (ms)" "$t_tool" "$t_floor" 1.05 noisy
 row "large: time per entry (ns)" "$(awk -v t="$t_tool" -v n=$large_entries 'BEGIN {printf "%.1f", t * 1e6 / n}')" \
   "$(awk -v t="$t_floor" -v n=$large_entries 'BEGIN {printf "%.1f", t * 1e6 / n}')" 1.05 noisy
-read -r m_tool m_floor r_tool r_floor < <(peak_rss "$large" 21)
+read -r m_tool m_floor r_tool r_floor < <(peak_rss "$large" 41)
 row "large: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor" 1.00 strict
 row "large: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 noisy
 i_tool=$(instructions "$tool" "$large") i_floor=$(instructions "$floor" "$large")

@@ -53,11 +53,11 @@ long touched_blocks(long sides) {
       }
   };
   for (long side = 0; side < sides; ++side) {
-    const SideSpec spec = typical_side(0, 0);
+    const SideSpec described = typical_side(0, 0);
     long long at = static_cast<long long>(side) * 65500;
     touch(at, 58);
     at += 58;
-    for (const FileSpec &file : spec.files) {
+    for (const FileSpec &file : described.files) {
       touch(at, 17);
       at += 17 + file.data_size;
     }

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,41 @@ TEST(Cli, NameBytesPassThroughRaw) {
              "DISK 'A\nB\xFF'  Side B  Files 1  Maker $00  Version $00\n" + SEP +
                  "000 $00 'X\nY\t\x80   ' $6000-$6000 [CODE]\n" + SEP,
              "", 0);
+}
+
+TEST(Cli, ImagesPastTwoGibibytesAreListedInFull) {
+  // 32,800 sides: the last ones start past 2^31 bytes. Only the side headers
+  // are written, so the file stays sparse.
+  constexpr std::int64_t sides = 32800;
+  const std::string path = scratch_file("large.fds", "");
+  std::string expected;
+  {
+    std::fstream image(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (std::int64_t side = 0; side < sides; ++side) {
+      ImageBuilder builder;
+      builder.side("BIG", 0, static_cast<unsigned>(side & 0xFF), static_cast<unsigned>(side >> 8));
+      const auto header = ImageBuilder::side_content(builder.sides().front());
+      image.seekp(side * 65500);
+      image.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
+      char line[80];
+      std::snprintf(line, sizeof line, "DISK 'BIG '  Side A  Files 0  Maker $%02X  Version $%02X\n",
+                    static_cast<unsigned>(side & 0xFF), static_cast<unsigned>(side >> 8));
+      expected += line + SEP + SEP;
+    }
+    image.seekp(sides * 65500 - 1);
+    image.put('\0');
+    ASSERT_TRUE(image.good());
+  }
+  ASSERT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(sides * 65500));
+  ASSERT_GT(sides * 65500, std::int64_t{1} << 31);
+  const RunResult got = run_tool({path});
+  std::filesystem::remove(path);
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.err, "");
+  // Megabytes of listing: report where it goes wrong rather than a diff.
+  const std::string want = native_lines(expected);
+  const auto split = std::mismatch(want.begin(), want.end(), got.out.begin(), got.out.end());
+  EXPECT_TRUE(got.out == want) << "listings differ from byte " << (split.first - want.begin());
 }
 
 TEST(Cli, NullDeviceIsAnEmptyImage) {

@@ -83,7 +83,7 @@ TEST(SideListing, ShortHeaderReadIsReported) {
 
 TEST(FileListing, FileLineFields) {
   struct Case { const char *label; FileSpec file; const char *line; };
-  const auto spec = [](unsigned number, unsigned id, std::string name, unsigned load,
+  const auto entry = [](unsigned number, unsigned id, std::string name, unsigned load,
                        unsigned size, unsigned kind) {
     FileSpec f;
     f.number = number;
@@ -95,16 +95,16 @@ TEST(FileListing, FileLineFields) {
     return f;
   };
   const Case cases[] = {
-      {"worked example", spec(0, 0, "MAIN", 0x0200, 0x0100, 0),
+      {"worked example", entry(0, 0, "MAIN", 0x0200, 0x0100, 0),
        "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"},
-      {"empty file", spec(1, 1, "A", 0x6000, 0, 0), "001 $01 'A       ' $6000-$5FFF [CODE]\n"},
-      {"empty file at zero", spec(2, 2, "B", 0, 0, 1), "002 $02 'B       ' $0000-$FFFFFFFF [TILES]\n"},
-      {"past the top", spec(3, 3, "C", 0xFFFF, 2, 2), "003 $03 'C       ' $FFFF-$10000 [PICTURE]\n"},
-      {"first unnamed kind", spec(7, 0xAB, "D", 0x2000, 1, 3), "007 $AB 'D       ' $2000-$2000 [$03?]\n"},
-      {"last kind", spec(200, 0xFF, "E", 0xC000, 0x4000, 0xFF), "200 $FF 'E       ' $C000-$FFFF [$FF?]\n"},
-      {"eight full bytes", spec(255, 0, "ABCDEFGH", 0x10, 0x10, 0), "255 $00 'ABCDEFGH' $0010-$001F [CODE]\n"},
-      {"first byte zero", spec(9, 9, std::string("\0XYZ", 4), 0x100, 1, 0), "009 $09 '        ' $0100-$0100 [CODE]\n"},
-      {"zero in the middle", spec(10, 0x0A, std::string("KY\0DA", 5), 0x100, 1, 0), "010 $0A 'KY      ' $0100-$0100 [CODE]\n"},
+      {"empty file", entry(1, 1, "A", 0x6000, 0, 0), "001 $01 'A       ' $6000-$5FFF [CODE]\n"},
+      {"empty file at zero", entry(2, 2, "B", 0, 0, 1), "002 $02 'B       ' $0000-$FFFFFFFF [TILES]\n"},
+      {"past the top", entry(3, 3, "C", 0xFFFF, 2, 2), "003 $03 'C       ' $FFFF-$10000 [PICTURE]\n"},
+      {"first unnamed kind", entry(7, 0xAB, "D", 0x2000, 1, 3), "007 $AB 'D       ' $2000-$2000 [$03?]\n"},
+      {"last kind", entry(200, 0xFF, "E", 0xC000, 0x4000, 0xFF), "200 $FF 'E       ' $C000-$FFFF [$FF?]\n"},
+      {"eight full bytes", entry(255, 0, "ABCDEFGH", 0x10, 0x10, 0), "255 $00 'ABCDEFGH' $0010-$001F [CODE]\n"},
+      {"first byte zero", entry(9, 9, std::string("\0XYZ", 4), 0x100, 1, 0), "009 $09 '        ' $0100-$0100 [CODE]\n"},
+      {"zero in the middle", entry(10, 0x0A, std::string("KY\0DA", 5), 0x100, 1, 0), "010 $0A 'KY      ' $0100-$0100 [CODE]\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);

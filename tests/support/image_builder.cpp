@@ -23,26 +23,26 @@ std::uint8_t byte(unsigned value) { return static_cast<std::uint8_t>(value & 0xF
 
 ImageBuilder &ImageBuilder::side(std::string disk_name, unsigned side_number, unsigned maker,
                                  unsigned version) {
-  SideSpec spec;
-  spec.disk_name = std::move(disk_name);
-  spec.side_number = side_number;
-  spec.maker = maker;
-  spec.version = version;
-  sides_.push_back(std::move(spec));
+  SideSpec described;
+  described.disk_name = std::move(disk_name);
+  described.side_number = side_number;
+  described.maker = maker;
+  described.version = version;
+  sides_.push_back(std::move(described));
   return *this;
 }
 
 ImageBuilder &ImageBuilder::file(unsigned number, std::string name, unsigned load_address,
                                  unsigned data_size, unsigned kind) {
   if (sides_.empty()) throw std::logic_error("file() before side()");
-  FileSpec spec;
-  spec.number = number;
-  spec.id = number;
-  spec.name = std::move(name);
-  spec.load_address = load_address;
-  spec.data_size = data_size;
-  spec.kind = kind;
-  sides_.back().files.push_back(std::move(spec));
+  FileSpec described;
+  described.number = number;
+  described.id = number;
+  described.name = std::move(name);
+  described.load_address = load_address;
+  described.data_size = data_size;
+  described.kind = kind;
+  sides_.back().files.push_back(std::move(described));
   return *this;
 }
 
