@@ -82,39 +82,31 @@ TEST(SideListing, ShortHeaderReadIsReported) {
 }
 
 TEST(FileListing, FileLineFields) {
-  struct Case { const char *label; FileSpec file; const char *line; };
-  const auto entry = [](unsigned number, unsigned id, std::string name, unsigned load,
-                       unsigned size, unsigned kind) {
-    FileSpec f;
-    f.number = number;
-    f.id = id;
-    f.name = std::move(name);
-    f.load_address = load;
-    f.data_size = size;
-    f.kind = kind;
-    return f;
+  struct Case {
+    const char *label;
+    unsigned number, id;
+    std::string name;
+    unsigned load, size, kind;
+    const char *line;
   };
   const Case cases[] = {
-      {"worked example", entry(0, 0, "MAIN", 0x0200, 0x0100, 0),
-       "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"},
-      {"empty file", entry(1, 1, "A", 0x6000, 0, 0), "001 $01 'A       ' $6000-$5FFF [CODE]\n"},
-      {"empty file at zero", entry(2, 2, "B", 0, 0, 1), "002 $02 'B       ' $0000-$FFFFFFFF [TILES]\n"},
-      {"past the top", entry(3, 3, "C", 0xFFFF, 2, 2), "003 $03 'C       ' $FFFF-$10000 [PICTURE]\n"},
-      {"first unnamed kind", entry(7, 0xAB, "D", 0x2000, 1, 3), "007 $AB 'D       ' $2000-$2000 [$03?]\n"},
-      {"last kind", entry(200, 0xFF, "E", 0xC000, 0x4000, 0xFF), "200 $FF 'E       ' $C000-$FFFF [$FF?]\n"},
-      {"eight full bytes", entry(255, 0, "ABCDEFGH", 0x10, 0x10, 0), "255 $00 'ABCDEFGH' $0010-$001F [CODE]\n"},
-      {"first byte zero", entry(9, 9, std::string("\0XYZ", 4), 0x100, 1, 0), "009 $09 '        ' $0100-$0100 [CODE]\n"},
-      {"zero in the middle", entry(10, 0x0A, std::string("KY\0DA", 5), 0x100, 1, 0), "010 $0A 'KY      ' $0100-$0100 [CODE]\n"},
+      {"worked example", 0, 0, "MAIN", 0x0200, 0x0100, 0, "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"},
+      {"empty file", 1, 1, "A", 0x6000, 0, 0, "001 $01 'A       ' $6000-$5FFF [CODE]\n"},
+      {"empty file at zero", 2, 2, "B", 0, 0, 1, "002 $02 'B       ' $0000-$FFFFFFFF [TILES]\n"},
+      {"past the top", 3, 3, "C", 0xFFFF, 2, 2, "003 $03 'C       ' $FFFF-$10000 [PICTURE]\n"},
+      {"first unnamed kind", 7, 0xAB, "D", 0x2000, 1, 3, "007 $AB 'D       ' $2000-$2000 [$03?]\n"},
+      {"last kind", 200, 0xFF, "E", 0xC000, 0x4000, 0xFF, "200 $FF 'E       ' $C000-$FFFF [$FF?]\n"},
+      {"eight full bytes", 255, 0, "ABCDEFGH", 0x10, 0x10, 0, "255 $00 'ABCDEFGH' $0010-$001F [CODE]\n"},
+      {"first byte zero", 9, 9, std::string("\0XYZ", 4), 0x100, 1, 0, "009 $09 '        ' $0100-$0100 [CODE]\n"},
+      {"zero in the middle", 10, 0x0A, std::string("KY\0DA", 5), 0x100, 1, 0, "010 $0A 'KY      ' $0100-$0100 [CODE]\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    ImageBuilder builder;
-    builder.side("LIST");
-    builder.file(c.file.number, c.file.name, c.file.load_address, c.file.data_size, c.file.kind)
-        .file_id(c.file.id);
-    const Listing got = list_bytes(builder.bytes());
-    expect_listing(got, "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEP + c.line + SEP,
-                   "", EXIT_OK);
+    const auto image =
+        ImageBuilder().side("LIST").file(c.number, c.name, c.load, c.size, c.kind).file_id(c.id).bytes();
+    expect_listing(list_bytes(image),
+                   "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEP + c.line + SEP, "",
+                   EXIT_OK);
   }
 }
 
