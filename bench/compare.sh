@@ -69,8 +69,9 @@ failed=0
 row() {  # label tool floor target strict
   local ratio verdict
   ratio=$(awk -v a="$2" -v b="$3" 'BEGIN {printf "%.3f", a / b}')
-  if awk -v r="$ratio" -v t="$4" 'BEGIN {exit !(r <= t)}'; then verdict=ok; else
-    verdict=OVER; [ "$5" = strict ] && failed=1; fi
+  if awk -v r="$ratio" -v t="$4" 'BEGIN {exit !(r <= t)}'; then verdict=ok
+  elif [ "$5" = strict ]; then verdict=OVER; failed=1
+  else verdict="over (noisy figure)"; fi
   rows+=("$(printf '%-38s %14s %14s %7s %7s  %s' "$1" "$2" "$3" "$ratio" "<=$4" "$verdict")")
 }
 
@@ -108,6 +109,8 @@ printf '%-38s %14s %14s %7s %7s\n' "figure" "tolvane" "floor" "ratio" "target"
 printf '%s\n' "${rows[@]}"
 echo "blocks walked: the 4 KiB blocks that hold a header byte; each read call fetches one block,"
 echo "so the tool reading no more than them means it never fetches a block of file data alone."
+echo "Times and random-layout RSS move from run to run: the floor measured against a copy of"
+echo "itself here differed by up to 2% in median time and 0.5% in random-layout peak RSS."
 rm -f "$large"
 if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && [ "$failed" = 1 ]; then
   echo "compare.sh: a repeatable figure misses its target" >&2
