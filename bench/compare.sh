@@ -110,7 +110,8 @@ printf '%s\n' "${rows[@]}"
 echo "blocks walked: the 4 KiB blocks that hold a header byte; each read call fetches one block,"
 echo "so the tool reading no more than them means it never fetches a block of file data alone."
 echo "Times and random-layout RSS move from run to run: the floor measured against a copy of"
-echo "itself here differed by up to 2% in median time and 0.5% in random-layout peak RSS."
+echo "itself here differed by up to 2% in median time and 1.1% in random-layout peak RSS, and"
+echo "single runs of the large image have differed by over 10% in time on a 2-core machine."
 rm -f "$large"
 if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && [ "$failed" = 1 ]; then
   echo "compare.sh: a repeatable figure misses its target" >&2
