@@ -28,8 +28,6 @@ int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
   return _fseeki64(stream, offset, whence);
 }
 
-std::int64_t tell_position(std::FILE *stream) { return _ftelli64(stream); }
-
 namespace {
 bool is_pipe(std::FILE *stream) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
@@ -67,8 +65,6 @@ bool executable_path(char *buffer, std::size_t capacity) {
 int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
   return fseeko(stream, static_cast<off_t>(offset), whence);
 }
-
-std::int64_t tell_position(std::FILE *stream) { return ftello(stream); }
 
 std::int64_t measure_image_size(std::FILE *stream) {
   struct stat status;

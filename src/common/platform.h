@@ -14,9 +14,6 @@ constexpr std::size_t EXECUTABLE_PATH_CAPACITY = 4096;
 // images past 2 GiB are reached everywhere. Returns 0 on success.
 int seek_to(std::FILE *stream, std::int64_t offset, int whence);
 
-// The current position as a 64-bit number, or -1 when it cannot be told.
-std::int64_t tell_position(std::FILE *stream);
-
 // The size in bytes of the image open on `stream`, left positioned at its
 // start, or -1 when the input is no image: a directory, or something whose
 // size cannot be measured by seeking to its end (a pipe, a FIFO, a terminal).

@@ -150,7 +150,7 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   std::string command = quote(options.argv0_given ? options.argv0 : executable);
   for (const std::string &argument : arguments) command += " " + quote(argument);
 
-  HANDLE in = open_inheritable(options.stdin_path.empty() ? "NUL" : options.stdin_path, false);
+  HANDLE in = open_inheritable("NUL", false);
   HANDLE out = open_inheritable(
       options.stdout_path.empty() ? out_path.string() : options.stdout_path, true);
   HANDLE err = open_inheritable(err_path.string(), true);
@@ -191,7 +191,6 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   const std::string executable = options.executable.empty() ? tool_path() : options.executable;
   const fs::path out_path = scratch().fresh("stdout");
   const fs::path err_path = scratch().fresh("stderr");
-  const std::string in_path = options.stdin_path.empty() ? "/dev/null" : options.stdin_path;
   const std::string target = options.stdout_path.empty() ? out_path.string() : options.stdout_path;
 
   posix_spawn_file_actions_t actions;
@@ -203,7 +202,7 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
     posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
     posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
