@@ -117,6 +117,11 @@ TEST(Cli, ImagesThatCannotBeOpened) {
   expect_run(run_tool({missing}), "", diag("Can't open disk image '" + missing + "'\n"), 2);
   const std::string directory = scratch_directory();
   expect_run(run_tool({directory}), "", diag("Can't open disk image '" + directory + "'\n"), 2);
+  // A diagnostic longer than the writer's stack buffer is still one whole line.
+  std::string deep = scratch_directory();
+  while (deep.size() < 3000) deep += "/missing-directory";
+  deep += "/image.fds";
+  expect_run(run_tool({deep}), "", diag("Can't open disk image '" + deep + "'\n"), 2);
 }
 
 TEST(Cli, NameBytesPassThroughRaw) {
