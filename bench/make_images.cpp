@@ -9,14 +9,14 @@
 
 #include "support/image_builder.h"
 
-using tolvane::testing::FileSpec;
+using tolvane::testing::FileDescription;
 using tolvane::testing::ImageBuilder;
-using tolvane::testing::SideSpec;
+using tolvane::testing::SideDescription;
 
 namespace {
 
 // Eight files of mixed kinds whose data fills most of a side.
-SideSpec typical_side(unsigned side_number, unsigned first_file) {
+SideDescription typical_side(unsigned side_number, unsigned first_file) {
   ImageBuilder builder;
   builder.side("BNCH", side_number, 0xA4, 1);
   const unsigned sizes[8] = {0x00E0, 0x4000, 0x2000, 0x1800, 0x0800, 0x1000, 0x2400, 0x0100};
@@ -28,11 +28,11 @@ SideSpec typical_side(unsigned side_number, unsigned first_file) {
 }
 
 // Writes only the header bytes of each block, so the data stays a hole.
-bool write_side(int fd, const SideSpec &side, off_t start) {
+bool write_side(int fd, const SideDescription &side, off_t start) {
   const auto content = ImageBuilder::side_content(side);
   if (pwrite(fd, content.data(), 58, start) != 58) return false;
   off_t at = start + 58;
-  for (const FileSpec &file : side.files) {
+  for (const FileDescription &file : side.files) {
     const auto entry = ImageBuilder::entry_bytes(file);
     if (pwrite(fd, entry.data(), 17, at) != 17) return false;
     at += static_cast<off_t>(17 + file.data_size);
@@ -53,11 +53,11 @@ long touched_blocks(long sides) {
       }
   };
   for (long side = 0; side < sides; ++side) {
-    const SideSpec described = typical_side(0, 0);
+    const SideDescription described = typical_side(0, 0);
     long long at = static_cast<long long>(side) * 65500;
     touch(at, 58);
     at += 58;
-    for (const FileSpec &file : described.files) {
+    for (const FileDescription &file : described.files) {
       touch(at, 17);
       at += 17 + file.data_size;
     }

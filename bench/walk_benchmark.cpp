@@ -9,7 +9,7 @@
 
 namespace {
 
-using tolvane::testing::FileSpec;
+using tolvane::testing::FileDescription;
 using tolvane::testing::ImageBuilder;
 
 // 255 entries back to back, data sizes mixed so that some skips stay inside
@@ -17,7 +17,7 @@ using tolvane::testing::ImageBuilder;
 std::vector<std::uint8_t> many_entries() {
   std::vector<std::uint8_t> bytes;
   for (unsigned i = 0; i < 255; ++i) {
-    FileSpec file;
+    FileDescription file;
     file.number = i;
     file.id = i;
     file.name = "FILE" + std::to_string(i);
@@ -40,7 +40,7 @@ void BM_ListFiles(benchmark::State &state) {
   }
   for (auto _ : state) {
     std::rewind(stream);
-    const tolvane::ExitStatus status = tolvane::list_files(stream, 255, sink);
+    const tolvane::ExitStatus status = tolvane::list_files(stream, 255, sink, tolvane::NAMES_RAW);
     benchmark::DoNotOptimize(status);
     if (status != tolvane::EXIT_OK) state.SkipWithError("the walk failed");
   }

@@ -208,6 +208,25 @@ TEST(Cli, DiagnosticsNameTheRealExecutable) {
   expect_run(run_tool({missing}, bare_word), "", expected, 2);
 }
 
+TEST(Cli, TerminalShowsNoRawControlBytes) {
+  // A screen clear, a bell, a line feed, DEL, a C1 control byte and 0xFF, and
+  // the edges of printable ASCII around them.
+  const auto bytes = ImageBuilder()
+                         .side("\x1b[2J", 1)
+                         .file(0, "\a\n\x7f\x9b\xff", 0x6000, 1)
+                         .file(1, "\x1f ~\x80\x01", 0x6100, 0x10)
+                         .bytes();
+  RunOptions terminal;
+  terminal.stdout_terminal = true;
+  // One byte stays one character: the quotes and the padding keep their columns.
+  expect_run(run_tool({scratch_file("escapes.fds", bytes)}, terminal),
+             "DISK '?[2J'  Side B  Files 2  Maker $00  Version $00\n" + SEP +
+                 "000 $00 '?????   ' $6000-$6000 [CODE]\n"
+                 "001 $01 '? ~??   ' $6100-$610F [CODE]\n" +
+                 SEP,
+             "", 0);
+}
+
 TEST(Cli, LostListingIsAFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   RunOptions full;
@@ -220,6 +239,17 @@ TEST(Cli, LostListingIsAFailure) {
   broken[65500] = 0;
   expect_run(run_tool({scratch_file("bad.fds", broken)}, full), "",
              diag("Invalid disk header\n") + write_error, 4);
+  // A listing whose closing separator crosses the end of a 4 KiB output
+  // buffer: the full buffer fails as the listing is written, the rest of the
+  // line goes with it, and the final flush finds nothing left to write. Only
+  // the stream's error flag tells.
+  ImageBuilder many;
+  many.side("MANY");
+  for (unsigned file = 0; file < 104; ++file) many.file(file, "FILE", 0x6000, 0);
+  const std::string large = scratch_file("many.fds", many.bytes());
+  const std::size_t listed = run_tool({large}).out.size();
+  ASSERT_TRUE(listed > 4096 && listed - SEP.size() < 4096) << listed << " bytes";
+  expect_run(run_tool({large}, full), "", write_error, 8);
   // Nothing written, nothing lost.
   expect_run(run_tool({scratch_file("empty.fds", "")}, full), "", "", 0);
 }

@@ -16,7 +16,7 @@ const std::string SEP = std::string(54, '-') + "\n";
 constexpr unsigned FILL_SIDE = 65500 - 58 - 16 - 1;
 
 void expect_listing(const Listing &got, const std::string &out, const std::string &err,
-                    ExitStatus status) {
+                    int status) {
   EXPECT_EQ(got.out, out);
   EXPECT_EQ(got.err, err);
   EXPECT_EQ(got.status, status);
@@ -34,7 +34,7 @@ TEST(SideListing, WritesDiskLineFilesAndSeparators) {
                      "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"
                      "001 $10 'CHR     ' $0000-$1FFF [TILES]\n" +
                      SEP,
-                 "", EXIT_OK);
+                 "", 0);
 }
 
 TEST(SideListing, DiskLineFields) {
@@ -50,16 +50,30 @@ TEST(SideListing, DiskLineFields) {
     SCOPED_TRACE(c.label);
     const auto image = ImageBuilder().side(c.name, c.side, c.maker, c.version).bytes();
     // No files: the disk line, its separator, and at once the closing one.
-    expect_listing(list_bytes(image), c.line + SEP + SEP, "", EXIT_OK);
+    expect_listing(list_bytes(image), c.line + SEP + SEP, "", 0);
   }
 }
 
+TEST(SideListing, PrintableNamesShowEveryOtherByteAsAQuestionMark) {
+  // The edges of printable ASCII, and the controls a terminal would obey.
+  const auto image = ImageBuilder()
+                         .side("\x1b]0;", 1)
+                         .file(0, "\x1f ~\x7f\x80\xff\n\t", 0x6000, 1)
+                         .file(1, std::string("OK\0\x1b", 4), 0x6100, 1)
+                         .bytes();
+  const std::string names = "DISK '?]0;'  Side B  Files 2  Maker $00  Version $00\n" + SEP +
+                            "000 $00 '? ~????\?' $6000-$6000 [CODE]\n"
+                            "001 $01 'OK      ' $6100-$6100 [CODE]\n" +
+                            SEP;
+  expect_listing(list_bytes(image, NAMES_PRINTABLE), names, "", 0);
+}
+
 TEST(SideListing, HeaderChecksFailInOrderWithNothingOnTheListing) {
-  struct Case { const char *label; std::size_t offset; std::uint8_t value; const char *message; ExitStatus status; };
+  struct Case { const char *label; std::size_t offset; std::uint8_t value; const char *message; int status; };
   const Case cases[] = {
-      {"block code", 0, 0x00, "Invalid disk header\n", EXIT_BAD_DISK_HEADER},
-      {"last signature byte", 14, '!', "Invalid disk header\n", EXIT_BAD_DISK_HEADER},
-      {"file amount code", 56, 0x03, "Invalid file number header\n", EXIT_BAD_FILE_COUNT_BLOCK},
+      {"block code", 0, 0x00, "Invalid disk header\n", 4},
+      {"last signature byte", 14, '!', "Invalid disk header\n", 4},
+      {"file amount code", 56, 0x03, "Invalid file number header\n", 5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -70,7 +84,7 @@ TEST(SideListing, HeaderChecksFailInOrderWithNothingOnTheListing) {
   // Both faults at once: the signature is checked first.
   auto both = ImageBuilder().side().count_code(0x00).bytes();
   both[1] = 0;
-  expect_listing(list_bytes(both), "", diagnostic("Invalid disk header\n"), EXIT_BAD_DISK_HEADER);
+  expect_listing(list_bytes(both), "", diagnostic("Invalid disk header\n"), 4);
 }
 
 TEST(SideListing, ShortHeaderReadIsReported) {
@@ -78,7 +92,7 @@ TEST(SideListing, ShortHeaderReadIsReported) {
   const auto image = ImageBuilder().side().bytes();
   TempStream stream(std::vector<std::uint8_t>(image.begin(), image.begin() + 57));
   expect_listing(list_stream(stream.get(), 65500), "", diagnostic("Can't read disk header\n"),
-                 EXIT_SHORT_DISK_HEADER);
+                 3);
 }
 
 TEST(FileListing, FileLineFields) {
@@ -106,7 +120,7 @@ TEST(FileListing, FileLineFields) {
         ImageBuilder().side("LIST").file(c.number, c.name, c.load, c.size, c.kind).file_id(c.id).bytes();
     expect_listing(list_bytes(image),
                    "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEP + c.line + SEP, "",
-                   EXIT_OK);
+                   0);
   }
 }
 
@@ -114,12 +128,12 @@ const std::string THREE_FILE_HEAD = "DISK 'WALK'  Side A  Files 3  Maker $00  Ve
                                      "000 $00 'ONE     ' $6000-$60FF [CODE]\n";
 
 TEST(FileListing, BadBlockCodesEndTheRunWithoutClosingTheSide) {
-  struct Case { const char *label; bool in_header; std::uint8_t code; const char *message; ExitStatus status; };
+  struct Case { const char *label; bool in_header; std::uint8_t code; const char *message; int status; };
   const Case cases[] = {
-      {"header code zero", true, 0x00, "Invalid file header $00\n", EXIT_BAD_FILE_HEADER},
-      {"header code of a data block", true, 0x04, "Invalid file header $04\n", EXIT_BAD_FILE_HEADER},
-      {"data code five", false, 0x05, "Invalid file header $05\n", EXIT_BAD_FILE_DATA_BLOCK},
-      {"data code of a header", false, 0x03, "Invalid file header $03\n", EXIT_BAD_FILE_DATA_BLOCK},
+      {"header code zero", true, 0x00, "Invalid file header $00\n", 6},
+      {"header code of a data block", true, 0x04, "Invalid file header $04\n", 6},
+      {"data code five", false, 0x05, "Invalid file header $05\n", 7},
+      {"data code of a header", false, 0x03, "Invalid file header $03\n", 7},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -134,7 +148,7 @@ TEST(FileListing, BadBlockCodesEndTheRunWithoutClosingTheSide) {
 TEST(FileListing, DataCodeAtEndOfImagePrintsAsMinusOne) {
   // The side is full; its second entry's header is the image's last 16 bytes.
   auto image = ImageBuilder().side("END").file(0, "FULL", 0, FILL_SIDE).file_count(2).bytes();
-  FileSpec last;
+  FileDescription last;
   last.name = "LAST";
   const auto entry = ImageBuilder::entry_bytes(last);
   image.insert(image.end(), entry.begin(), entry.begin() + 16);
@@ -142,7 +156,7 @@ TEST(FileListing, DataCodeAtEndOfImagePrintsAsMinusOne) {
                  "DISK 'END '  Side A  Files 2  Maker $00  Version $00\n" + SEP +
                      "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
                  diagnostic("16 excessive bytes\n") + diagnostic("Invalid file header $FFFFFFFF\n"),
-                 EXIT_BAD_FILE_DATA_BLOCK);
+                 7);
 }
 
 TEST(FileListing, ShortHeaderReadEndsTheLastSideQuietly) {
@@ -160,7 +174,7 @@ TEST(FileListing, ShortHeaderReadEndsTheLastSideQuietly) {
     expect_listing(list_bytes(image),
                    "DISK 'HOME'  Side A  Files 6  Maker $00  Version $00\n" + SEP +
                        "000 $00 'FULL    ' $0000-$FF90 [CODE]\n" + SEP,
-                   c.warning, EXIT_OK);
+                   c.warning, 0);
   }
 }
 
@@ -176,7 +190,7 @@ TEST(FileListing, SeekPastTheEndEndsTheWalkQuietly) {
   expect_listing(list_bytes(image),
                  "DISK 'SEEK'  Side A  Files 2  Maker $00  Version $00\n" + SEP +
                      "000 $00 'BIG     ' $0000-$FFFE [CODE]\n" + SEP,
-                 "", EXIT_OK);
+                 "", 0);
 }
 
 TEST(FileListing, EntriesRunOnIntoTheNextSide) {
@@ -190,7 +204,7 @@ TEST(FileListing, EntriesRunOnIntoTheNextSide) {
   expect_listing(list_bytes(image),
                  "DISK 'ONE '  Side A  Files 2  Maker $00  Version $00\n" + SEP +
                      "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
-                 diagnostic("Invalid file header $01\n"), EXIT_BAD_FILE_HEADER);
+                 diagnostic("Invalid file header $01\n"), 6);
 }
 
 TEST(FileListing, NoEntryBeyondTheCountIsRead) {
@@ -204,7 +218,7 @@ TEST(FileListing, NoEntryBeyondTheCountIsRead) {
   expect_listing(list_bytes(image),
                  "DISK 'CNT '  Side A  Files 1  Maker $00  Version $00\n" + SEP +
                      "000 $00 'ONE     ' $6000-$60FF [CODE]\n" + SEP,
-                 "", EXIT_OK);
+                 "", 0);
 }
 
 TEST(ImageListing, SizesWithoutAWholeSideOnlyWarn) {
@@ -217,7 +231,7 @@ TEST(ImageListing, SizesWithoutAWholeSideOnlyWarn) {
     // Even a sound signature is not compared when there is no whole side.
     auto image = ImageBuilder().side().bytes();
     image.resize(c.size);
-    expect_listing(list_bytes(image), "", c.err, EXIT_OK);
+    expect_listing(list_bytes(image), "", c.err, 0);
   }
 }
 
@@ -234,7 +248,7 @@ TEST(ImageListing, ListsEverySideFromItsOwnOffsetAfterTheWarning) {
                      "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n" + SEP +
                      "DISK 'TWO '  Side B  Files 1  Maker $01  Version $00\n" + SEP +
                      "005 $05 'BOOT    ' $6000-$601F [CODE]\n" + SEP,
-                 diagnostic("16 excessive bytes\n"), EXIT_OK);
+                 diagnostic("16 excessive bytes\n"), 0);
 }
 
 TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
@@ -249,7 +263,7 @@ TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
   expect_listing(list_bytes(image),
                  "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEP +
                      "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEP,
-                 diagnostic("Invalid disk header\n"), EXIT_BAD_DISK_HEADER);
+                 diagnostic("Invalid disk header\n"), 4);
 }
 
 }  // namespace

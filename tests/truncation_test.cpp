@@ -60,7 +60,7 @@ Listing expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &
   for (std::size_t side = 0; side < full / 65500; ++side) {
     if (present < side * 65500 + 58) {
       expected.err += diagnostic("Can't read disk header\n");
-      expected.status = EXIT_SHORT_DISK_HEADER;
+      expected.status = 3;
       return expected;
     }
     expected.out += lines[side].head;
@@ -69,7 +69,7 @@ Listing expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &
       if (present < entry + 16) break;  // short header: the side ends quietly
       if (present == entry + 16) {      // the data block's code is past the end
         expected.err += diagnostic("Invalid file header $FFFFFFFF\n");
-        expected.status = EXIT_BAD_FILE_DATA_BLOCK;
+        expected.status = 7;
         return expected;
       }
       expected.out += lines[side].files[file];
@@ -83,7 +83,7 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
   const ImageBuilder builder = layout();
   const std::vector<std::uint8_t> image = builder.bytes();
   const Listing whole = list_bytes(image);
-  ASSERT_EQ(whole.status, EXIT_OK);
+  ASSERT_EQ(whole.status, 0);
   ASSERT_EQ(whole.err, "");
   const std::vector<SideLines> lines = split_listing(whole.out);
   ASSERT_EQ(lines.size(), 2u);
@@ -106,7 +106,7 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
         length % 65500 != 0 ? diagnostic(std::to_string(length % 65500) + " excessive bytes\n") : "";
     ASSERT_EQ(cut.out, sides) << "cut at " << length;
     ASSERT_EQ(cut.err, warning) << "cut at " << length;
-    ASSERT_EQ(cut.status, EXIT_OK) << "cut at " << length;
+    ASSERT_EQ(cut.status, 0) << "cut at " << length;
 
     // Shrunk during the run: measured whole, read cut.
     const Listing shrunk = capture.list(stream.get(), static_cast<std::int64_t>(image.size()));

@@ -25,7 +25,9 @@ ExitStatus list_path(const char *path) {
     diagnose("Can't open disk image '%s'\n", path);
     return EXIT_CANNOT_OPEN;
   }
-  return list_image(image, image_size, stdout);
+  // Decided once per run: only a terminal gets its name bytes made printable.
+  return list_image(image, image_size, stdout,
+                    is_terminal(stdout) ? NAMES_PRINTABLE : NAMES_RAW);
 }
 
 // A listing lost to a full disk or a closed stream must not end in success;

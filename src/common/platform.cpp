@@ -48,6 +48,8 @@ std::int64_t measure_image_size(std::FILE *stream) {
   return size;
 }
 
+bool is_terminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
+
 void write_standard_error(const char *text, std::size_t length) {
   // The C runtime's stream turns each line feed into CR LF.
   std::fwrite(text, 1, length, stderr);
@@ -78,6 +80,8 @@ std::int64_t measure_image_size(std::FILE *stream) {
   rewind(stream);
   return size;
 }
+
+bool is_terminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
 
 void write_standard_error(const char *text, std::size_t length) {
   while (length > 0) {

@@ -21,6 +21,9 @@ int seek_to(std::FILE *stream, std::int64_t offset, int whence);
 // it is read just to learn its size.
 std::int64_t measure_image_size(std::FILE *stream);
 
+// True when `stream` writes to a terminal (a console on Windows).
+bool is_terminal(std::FILE *stream);
+
 // Writes `length` bytes to standard error, unbuffered, in the platform's text
 // convention. Goes to the file descriptor itself where it can: the run then
 // never touches the stdio stream, and a line is written in one call.

@@ -65,6 +65,13 @@ FileHeader decode_file_header(const std::uint8_t *header) {
   return file;
 }
 
+void make_printable(char *text) {
+  for (; *text != '\0'; ++text) {
+    const auto byte = static_cast<unsigned char>(*text);
+    if (byte < 0x20 || byte > 0x7E) *text = '?';
+  }
+}
+
 const char *kind_text(std::uint8_t kind) {
   switch (kind) {
     case FILE_KIND_CODE: return "CODE";

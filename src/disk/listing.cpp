@@ -7,20 +7,20 @@
 
 namespace tolvane {
 
-ExitStatus list_image(std::FILE *image, std::int64_t image_size, std::FILE *out) {
+ExitStatus list_image(std::FILE *image, std::int64_t image_size, std::FILE *out, NameBytes names) {
   const std::int64_t side_count = image_size / SIDE_SIZE;
   const std::int64_t remainder = image_size % SIDE_SIZE;
   // Trailing bytes are never listed as a side of their own; the last side's
   // entries may still run on into them.
   if (remainder != 0) diagnose("%d excessive bytes\n", static_cast<int>(remainder));
   for (std::int64_t side = 0; side < side_count; ++side) {
-    const ExitStatus status = list_side(image, side, out);
+    const ExitStatus status = list_side(image, side, out, names);
     if (status != EXIT_OK) return status;
   }
   return EXIT_OK;
 }
 
-ExitStatus list_side(std::FILE *image, std::int64_t side_index, std::FILE *out) {
+ExitStatus list_side(std::FILE *image, std::int64_t side_index, std::FILE *out, NameBytes names) {
   // A failed seek shows up as a short read just below.
   seek_to(image, side_index * SIDE_SIZE, SEEK_SET);
   std::uint8_t header[SIDE_HEADER_SIZE];
@@ -36,18 +36,19 @@ ExitStatus list_side(std::FILE *image, std::int64_t side_index, std::FILE *out) 
     diagnose("Invalid file number header\n");
     return EXIT_BAD_FILE_COUNT_BLOCK;
   }
-  const SideHeader side = decode_side_header(header);
+  SideHeader side = decode_side_header(header);
+  if (names == NAMES_PRINTABLE) make_printable(side.disk_name);
   std::fprintf(out, "DISK '%-4s'  Side %c  Files %d  Maker $%02X  Version $%02X\n%s\n",
                side.disk_name, side_letter(side.side_number), static_cast<int>(side.file_count),
                side.maker_code, side.disk_version, SEPARATOR_LINE);
   // The entries start right after the 58 header bytes just read.
-  const ExitStatus status = list_files(image, side.file_count, out);
+  const ExitStatus status = list_files(image, side.file_count, out, names);
   if (status != EXIT_OK) return status;
   std::fprintf(out, "%s\n", SEPARATOR_LINE);
   return EXIT_OK;
 }
 
-ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out) {
+ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out, NameBytes names) {
   // The header block and the data block's code byte are read in one go: one
   // stdio call per entry, and the same outcome as reading them apart.
   std::uint8_t entry[FILE_ENTRY_HEAD_SIZE];
@@ -67,7 +68,8 @@ ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out) {
       diagnose("Invalid file header $%02X\n", static_cast<unsigned>(data_code));
       return EXIT_BAD_FILE_DATA_BLOCK;
     }
-    const FileHeader file = decode_file_header(entry);
+    FileHeader file = decode_file_header(entry);
+    if (names == NAMES_PRINTABLE) make_printable(file.file_name);
     std::fprintf(out, "%03d $%02X '%-8s' $%04X-$%04X [%s]\n", static_cast<int>(file.file_number),
                  file.file_id, file.file_name, file.load_address,
                  static_cast<unsigned>(end_address(file)), kind_text(file.kind));

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (image == nullptr || out == nullptr || err == nullptr) std::abort();
 
   tolvane::set_diagnostic_stream(err);
-  const int status = tolvane::list_image(image, static_cast<std::int64_t>(size), out);
+  const int status = tolvane::list_image(image, static_cast<std::int64_t>(size), out,
+                                                tolvane::NAMES_RAW);
   tolvane::set_diagnostic_stream(nullptr);
   std::fclose(image);
   const std::string listing = take(out, out_buffer, out_size);

@@ -40,7 +40,7 @@ std::vector<Seed> fuzz_seeds() {
   fault("runs-into-next-side", 57, 0xFF);
   // One file fills the side; the next header is the image's last 16 bytes.
   auto ends = ImageBuilder().side("END").file(0, "FULL", 0, 65500 - 58 - 17).file_count(2).bytes();
-  const auto entry = ImageBuilder::entry_bytes(FileSpec{});
+  const auto entry = ImageBuilder::entry_bytes(FileDescription{});
   ends.insert(ends.end(), entry.begin(), entry.begin() + 16);
   seeds.push_back({"ends-after-header", ends});
   return seeds;

@@ -23,7 +23,7 @@ std::uint8_t byte(unsigned value) { return static_cast<std::uint8_t>(value & 0xF
 
 ImageBuilder &ImageBuilder::side(std::string disk_name, unsigned side_number, unsigned maker,
                                  unsigned version) {
-  SideSpec described;
+  SideDescription described;
   described.disk_name = std::move(disk_name);
   described.side_number = side_number;
   described.maker = maker;
@@ -35,7 +35,7 @@ ImageBuilder &ImageBuilder::side(std::string disk_name, unsigned side_number, un
 ImageBuilder &ImageBuilder::file(unsigned number, std::string name, unsigned load_address,
                                  unsigned data_size, unsigned kind) {
   if (sides_.empty()) throw std::logic_error("file() before side()");
-  FileSpec described;
+  FileDescription described;
   described.number = number;
   described.id = number;
   described.name = std::move(name);
@@ -77,7 +77,7 @@ ImageBuilder &ImageBuilder::trailing(std::size_t count, std::uint8_t fill) {
   return *this;
 }
 
-std::vector<std::uint8_t> ImageBuilder::side_content(const SideSpec &side) {
+std::vector<std::uint8_t> ImageBuilder::side_content(const SideDescription &side) {
   std::vector<std::uint8_t> out;
   // Disk information block: signature, maker, name, version, side number.
   for (const char c : std::string("\x01*NINTENDO-HVC*")) out.push_back(static_cast<std::uint8_t>(c));
@@ -92,14 +92,14 @@ std::vector<std::uint8_t> ImageBuilder::side_content(const SideSpec &side) {
       side.announced_files >= 0 ? static_cast<unsigned>(side.announced_files)
                                 : static_cast<unsigned>(side.files.size());
   out.push_back(byte(announced));
-  for (const FileSpec &file : side.files) {
+  for (const FileDescription &file : side.files) {
     const std::vector<std::uint8_t> entry = entry_bytes(file);
     out.insert(out.end(), entry.begin(), entry.end());
   }
   return out;
 }
 
-std::vector<std::uint8_t> ImageBuilder::entry_bytes(const FileSpec &file) {
+std::vector<std::uint8_t> ImageBuilder::entry_bytes(const FileDescription &file) {
   std::vector<std::uint8_t> out;
   out.push_back(file.header_code);
   out.push_back(byte(file.number));
@@ -116,7 +116,7 @@ std::vector<std::uint8_t> ImageBuilder::entry_bytes(const FileSpec &file) {
 std::vector<std::uint8_t> ImageBuilder::bytes() const {
   std::vector<std::uint8_t> image;
   image.reserve(sides_.size() * SIDE_BYTES + trailing_count_);
-  for (const SideSpec &side : sides_) {
+  for (const SideDescription &side : sides_) {
     const std::vector<std::uint8_t> content = side_content(side);
     if (content.size() > SIDE_BYTES) throw std::length_error("side content exceeds one side");
     image.insert(image.end(), content.begin(), content.end());

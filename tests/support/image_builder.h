@@ -10,7 +10,7 @@ namespace tolvane::testing {
 
 // One file entry: its header fields, and the block codes so that a test can
 // break either of them.
-struct FileSpec {
+struct FileDescription {
   unsigned number = 0;
   unsigned id = 0;
   std::string name;  // up to 8 raw bytes; shorter names are padded with zeros
@@ -23,14 +23,14 @@ struct FileSpec {
 
 // One side: the disk information fields and its entries. The file count is
 // the number of entries unless a test announces another.
-struct SideSpec {
+struct SideDescription {
   std::string disk_name;  // up to 4 raw bytes, padded with zeros
   unsigned side_number = 0;
   unsigned maker = 0;
   unsigned version = 0;
   std::uint8_t count_code = 0x02;
   int announced_files = -1;  // -1: as many as there are entries
-  std::vector<FileSpec> files;
+  std::vector<FileDescription> files;
 };
 
 // Describes an image side by side and writes its bytes: every side padded
@@ -67,18 +67,18 @@ class ImageBuilder {
 
   // The bytes one side's description fills, without the padding to a whole
   // side: what a sparse image needs to write.
-  static std::vector<std::uint8_t> side_content(const SideSpec &side);
+  static std::vector<std::uint8_t> side_content(const SideDescription &side);
 
   // The 16 header bytes and the data block of one entry.
-  static std::vector<std::uint8_t> entry_bytes(const FileSpec &file);
+  static std::vector<std::uint8_t> entry_bytes(const FileDescription &file);
 
   // Where entry `file` of side `side` starts in the image.
   std::size_t entry_offset(std::size_t side, std::size_t file) const;
 
-  const std::vector<SideSpec> &sides() const { return sides_; }
+  const std::vector<SideDescription> &sides() const { return sides_; }
 
  private:
-  std::vector<SideSpec> sides_;
+  std::vector<SideDescription> sides_;
   std::size_t trailing_count_ = 0;
   std::uint8_t trailing_fill_ = 0;
 };

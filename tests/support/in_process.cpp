@@ -48,12 +48,12 @@ void TempStream::truncate(std::uint64_t size) {
   std::rewind(stream_);
 }
 
-Listing Capture::list(std::FILE *image, std::int64_t size) {
+Listing Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
   out_.truncate(0);
   err_.truncate(0);
   set_diagnostic_stream(err_.get());
   Listing listing;
-  listing.status = list_image(image, size, out_.get());
+  listing.status = list_image(image, size, out_.get(), names);
   set_diagnostic_stream(nullptr);
   listing.out = out_.contents();
   listing.err = err_.contents();
@@ -62,9 +62,9 @@ Listing Capture::list(std::FILE *image, std::int64_t size) {
 
 Listing list_stream(std::FILE *image, std::int64_t size) { return Capture().list(image, size); }
 
-Listing list_bytes(const std::vector<std::uint8_t> &image) {
+Listing list_bytes(const std::vector<std::uint8_t> &image, NameBytes names) {
   TempStream stream(image);
-  return list_stream(stream.get(), static_cast<std::int64_t>(image.size()));
+  return Capture().list(stream.get(), static_cast<std::int64_t>(image.size()), names);
 }
 
 std::string current_program_name() {

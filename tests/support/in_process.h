@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "common/exit_status.h"
+#include "disk/listing.h"
 
 namespace tolvane::testing {
 
 struct Listing {
   std::string out;  // what the walk wrote as the listing
   std::string err;  // what it wrote as diagnostics
-  ExitStatus status = EXIT_OK;
+  int status = 0;  // the exit status a run would end with, by number
 };
 
 // A temporary file that the stdio walk can read; closed on destruction.
@@ -40,7 +41,7 @@ class TempStream {
 class Capture {
  public:
   // Lists an open stream as an image of `size` bytes; the stream may hold fewer.
-  Listing list(std::FILE *image, std::int64_t size);
+  Listing list(std::FILE *image, std::int64_t size, NameBytes names = NAMES_RAW);
 
  private:
   TempStream out_;
@@ -48,7 +49,7 @@ class Capture {
 };
 
 // Lists `image` as the tool would list a file holding exactly those bytes.
-Listing list_bytes(const std::vector<std::uint8_t> &image);
+Listing list_bytes(const std::vector<std::uint8_t> &image, NameBytes names = NAMES_RAW);
 
 // Capture().list() for a single walk.
 Listing list_stream(std::FILE *image, std::int64_t size);

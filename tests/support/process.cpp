@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -15,7 +16,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char **environ;  // NOLINT(readability-redundant-declaration): not declared everywhere
@@ -187,11 +190,68 @@ std::string tool_real_path() { return fs::canonical(tool_path()).string(); }
 
 std::string native_lines(const std::string &text) { return text; }
 
+namespace {
+
+// A pseudo-terminal whose output processing is off, so that its master side
+// receives exactly the bytes a program writes to it (no LF to CR LF).
+class Terminal {
+ public:
+  Terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+      throw std::system_error(errno, std::generic_category(), "posix_openpt");
+    const char *name = ptsname(master_);
+    if (name == nullptr) throw std::system_error(errno, std::generic_category(), "ptsname");
+    path_ = name;
+    // Held open until the output is read: the terminal does not hang up when
+    // the program ends, and keeps what it wrote.
+    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+    termios settings{};
+    if (slave_ < 0 || tcgetattr(slave_, &settings) != 0)
+      throw std::system_error(errno, std::generic_category(), "tcgetattr");
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (tcsetattr(slave_, TCSANOW, &settings) != 0)
+      throw std::system_error(errno, std::generic_category(), "tcsetattr");
+  }
+  ~Terminal() {
+    close(slave_);
+    close(master_);
+  }
+  Terminal(const Terminal &) = delete;
+  Terminal &operator=(const Terminal &) = delete;
+
+  const std::string &path() const { return path_; }
+
+  // What the program wrote: read until the terminal has been quiet a while,
+  // since the kernel hands written bytes over to the master side a moment later.
+  std::string received() const {
+    std::string text;
+    pollfd ready{master_, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&ready, 1, 500) > 0) {
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  int master_;
+  int slave_ = -1;
+  std::string path_;
+};
+
+}  // namespace
+
 RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options) {
   const std::string executable = options.executable.empty() ? tool_path() : options.executable;
   const fs::path out_path = scratch().fresh("stdout");
   const fs::path err_path = scratch().fresh("stderr");
-  const std::string target = options.stdout_path.empty() ? out_path.string() : options.stdout_path;
+  std::unique_ptr<Terminal> terminal;
+  if (options.stdout_terminal) terminal = std::make_unique<Terminal>();
+  const std::string target = terminal          ? terminal->path()
+                             : options.stdout_path.empty() ? out_path.string()
+                                                           : options.stdout_path;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -204,8 +264,8 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 1, target.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 1, target.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
 
@@ -233,7 +293,11 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   }
 
   RunResult result;
-  if (options.stdout_path.empty()) result.out = read_all(out_path);
+  if (terminal) {
+    result.out = terminal->received();
+  } else if (options.stdout_path.empty()) {
+    result.out = read_all(out_path);
+  }
   result.err = read_all(err_path);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return result;
