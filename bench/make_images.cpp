@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "support/image_builder.h"
+#include "image_builder.h"
 
 using tolvane::testing::FileDescription;
 using tolvane::testing::ImageBuilder;
@@ -30,12 +30,12 @@ SideDescription typical_side(unsigned side_number, unsigned first_file) {
 // Writes only the header bytes of each block, so the data stays a hole.
 bool write_side(int fd, const SideDescription &side, off_t start) {
   const auto content = ImageBuilder::side_content(side);
-  if (pwrite(fd, content.data(), 58, start) != 58) return false;
-  off_t at = start + 58;
+  if (pwrite(fd, content.data(), SIDE_HEADER_BYTES, start) != SIDE_HEADER_BYTES) return false;
+  off_t at = start + SIDE_HEADER_BYTES;
   for (const FileDescription &file : side.files) {
     const auto entry = ImageBuilder::entry_bytes(file);
-    if (pwrite(fd, entry.data(), 17, at) != 17) return false;
-    at += static_cast<off_t>(17 + file.data_size);
+    if (pwrite(fd, entry.data(), ENTRY_HEAD_BYTES, at) != ENTRY_HEAD_BYTES) return false;
+    at += static_cast<off_t>(ENTRY_HEAD_BYTES + file.data_size);
   }
   return true;
 }
@@ -54,12 +54,12 @@ long touched_blocks(long sides) {
   };
   for (long side = 0; side < sides; ++side) {
     const SideDescription described = typical_side(0, 0);
-    long long at = static_cast<long long>(side) * 65500;
-    touch(at, 58);
-    at += 58;
+    long long at = static_cast<long long>(side) * SIDE_BYTES;
+    touch(at, SIDE_HEADER_BYTES);
+    at += SIDE_HEADER_BYTES;
     for (const FileDescription &file : described.files) {
-      touch(at, 17);
-      at += 17 + file.data_size;
+      touch(at, ENTRY_HEAD_BYTES);
+      at += ENTRY_HEAD_BYTES + file.data_size;
     }
   }
   return blocks;
@@ -68,10 +68,10 @@ long touched_blocks(long sides) {
 bool write_image(const std::string &path, long sides) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
-  bool ok = ftruncate(fd, static_cast<off_t>(sides) * 65500) == 0;
+  bool ok = ftruncate(fd, static_cast<off_t>(sides) * SIDE_BYTES) == 0;
   for (long side = 0; ok && side < sides; ++side)
     ok = write_side(fd, typical_side(static_cast<unsigned>(side & 1), static_cast<unsigned>((side * 8) & 0xFF)),
-                    static_cast<off_t>(side) * 65500);
+                    static_cast<off_t>(side) * SIDE_BYTES);
   return close(fd) == 0 && ok;
 }
 

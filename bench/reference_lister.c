@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "image_format.h"
+
 int main(int argc, char **argv) {
   static const unsigned char signature[15] = {0x01, '*', 'N', 'I', 'N', 'T', 'E', 'N',
                                               'D',  'O', '-', 'H', 'V', 'C', '*'};
@@ -13,41 +15,43 @@ int main(int argc, char **argv) {
   fseeko(image, 0, SEEK_END);
   const long long size = (long long)ftello(image);
   rewind(image);
-  const long long sides = size / 65500;
+  const long long sides = size / SIDE_BYTES;
   for (long long side = 0; side < sides; ++side) {
-    unsigned char header[58];
-    fseeko(image, (off_t)(side * 65500), SEEK_SET);
-    if (fread(header, 1, 58, image) != 58) return 3;
-    if (memcmp(header, signature, 15) != 0 || header[56] != 2) return 4;
+    unsigned char header[SIDE_HEADER_BYTES];
+    fseeko(image, (off_t)(side * SIDE_BYTES), SEEK_SET);
+    if (fread(header, 1, SIDE_HEADER_BYTES, image) != SIDE_HEADER_BYTES) return 3;
+    if (memcmp(header, signature, SIGNATURE_BYTES) != 0 ||
+        header[FILE_AMOUNT_CODE_AT] != FILE_AMOUNT_CODE)
+      return 4;
     char name[5];
-    memcpy(name, header + 16, 4);
-    name[4] = '\0';
+    memcpy(name, header + DISK_NAME_AT, DISK_NAME_BYTES);
+    name[DISK_NAME_BYTES] = '\0';
     printf("DISK '%-4s'  Side %c  Files %d  Maker $%02X  Version $%02X\n%s\n", name,
-           'A' + (header[21] & 1), header[57], header[15], header[20],
-           "------------------------------------------------------");
-    for (int entry = 0; entry < header[57]; ++entry) {
-      unsigned char file[16];
-      if (fread(file, 1, 16, image) != 16) break;
-      if (file[0] != 3 || getc(image) != 4) return 6;
-      char file_name[9];
+           'A' + (header[SIDE_NUMBER_AT] & 1), header[FILE_COUNT_AT], header[MAKER_AT],
+           header[VERSION_AT], TOLVANE_SEPARATOR_TEXT);
+    for (int entry = 0; entry < header[FILE_COUNT_AT]; ++entry) {
+      unsigned char file[FILE_HEADER_BYTES];
+      if (fread(file, 1, FILE_HEADER_BYTES, image) != FILE_HEADER_BYTES) break;
+      if (file[0] != FILE_HEADER_CODE || getc(image) != FILE_DATA_CODE) return 6;
+      char file_name[FILE_NAME_BYTES + 1];
       int length = 0;
-      while (length < 8 && file[3 + length] != 0) {
-        file_name[length] = (char)file[3 + length];
+      while (length < FILE_NAME_BYTES && file[FILE_NAME_AT + length] != 0) {
+        file_name[length] = (char)file[FILE_NAME_AT + length];
         ++length;
       }
       file_name[length] = '\0';
-      const unsigned load = file[11] | (file[12] << 8u);
-      const unsigned data = file[13] | (file[14] << 8u);
+      const unsigned load = file[LOAD_ADDRESS_AT] | (file[LOAD_ADDRESS_AT + 1] << 8u);
+      const unsigned data = file[DATA_SIZE_AT] | (file[DATA_SIZE_AT + 1] << 8u);
       char kind[5];
-      const char *kind_name = file[15] == 0   ? "CODE"
-                              : file[15] == 1 ? "TILES"
-                              : file[15] == 2 ? "PICTURE"
-                                              : (snprintf(kind, sizeof kind, "$%02X?", file[15]), kind);
-      printf("%03d $%02X '%-8s' $%04X-$%04X [%s]\n", file[1], file[2], file_name, load,
+      const char *kind_name = file[KIND_AT] == 0   ? "CODE"
+                              : file[KIND_AT] == 1 ? "TILES"
+                              : file[KIND_AT] == 2 ? "PICTURE"
+                                              : (snprintf(kind, sizeof kind, "$%02X?", file[KIND_AT]), kind);
+      printf("%03d $%02X '%-8s' $%04X-$%04X [%s]\n", file[FILE_NUMBER_AT], file[FILE_ID_AT], file_name, load,
              (unsigned)((int)load + (int)data - 1), kind_name);
       fseeko(image, (off_t)data, SEEK_CUR);
     }
-    printf("%s\n", "------------------------------------------------------");
+    printf("%s\n", TOLVANE_SEPARATOR_TEXT);
   }
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "disk/listing.h"
-#include "support/image_builder.h"
+#include "image_builder.h"
 
 namespace {
 

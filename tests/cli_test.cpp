@@ -9,29 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "support/image_builder.h"
+#include "image_builder.h"
 #include "support/process.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace tolvane::testing {
 namespace {
 
-const std::string SEP = std::string(54, '-') + "\n";
 const std::string BANNER = "TOLVANE .FDS File Processor v.1.1 by Ostrewin\n";
-
-// What the tool writes on standard error: its real path, then the message.
-std::string diag(const std::string &message) {
-  return native_lines(tool_real_path() + ": " + message);
-}
-
-void expect_run(const RunResult &got, const std::string &out, const std::string &err, int status) {
-  EXPECT_EQ(got.out, native_lines(out));
-  EXPECT_EQ(got.err, err);
-  EXPECT_EQ(got.status, status);
-}
 
 // Two sides of several files each, as a typical game disk lays them out.
 ImageBuilder two_sides() {
@@ -52,43 +36,43 @@ ImageBuilder two_sides() {
 }
 
 const std::string TWO_SIDES_LISTING =
-    "DISK 'TWN '  Side A  Files 4  Maker $A4  Version $01\n" + SEP +
+    "DISK 'TWN '  Side A  Files 4  Maker $A4  Version $01\n" + SEPARATOR +
     "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n"
     "001 $01 'MAIN    ' $6000-$9FFF [CODE]\n"
     "002 $02 'CHR     ' $0000-$1FFF [TILES]\n"
     "003 $03 'SAVE    ' $E000-$DFFF [$40?]\n" +
-    SEP + "DISK 'TWN '  Side B  Files 3  Maker $A4  Version $01\n" + SEP +
+    SEPARATOR + "DISK 'TWN '  Side B  Files 3  Maker $A4  Version $01\n" + SEPARATOR +
     "004 $20 'STAGE1  ' $6000-$77FF [CODE]\n"
     "005 $21 'STAGE2  ' $7800-$7FFF [CODE]\n"
     "006 $22 'SPRITES ' $1000-$1FFF [TILES]\n" +
-    SEP;
+    SEPARATOR;
 
 TEST(Cli, ListsEverySideAndFile) {
   const std::string image = scratch_file("game.fds", two_sides().bytes());
-  expect_run(run_tool({image}), TWO_SIDES_LISTING, "", 0);
+  expect_result(run_tool({image}), TWO_SIDES_LISTING, "", 0);
   // Arguments after the image path are ignored.
-  expect_run(run_tool({image, "--help", "more"}), TWO_SIDES_LISTING, "", 0);
+  expect_result(run_tool({image, "--help", "more"}), TWO_SIDES_LISTING, "", 0);
 }
 
 TEST(Cli, TrailingBytesOnlyWarn) {
   auto bytes = two_sides().trailing(16, 0x03).bytes();
-  expect_run(run_tool({scratch_file("trailing.fds", bytes)}), TWO_SIDES_LISTING,
-             diag("16 excessive bytes\n"), 0);
+  expect_result(run_tool({scratch_file("trailing.fds", bytes)}), TWO_SIDES_LISTING,
+             tool_diagnostic("16 excessive bytes\n"), 0);
   bytes.resize(100);
-  expect_run(run_tool({scratch_file("short.fds", bytes)}), "", diag("100 excessive bytes\n"), 0);
-  expect_run(run_tool({scratch_file("empty.fds", "")}), "", "", 0);
+  expect_result(run_tool({scratch_file("short.fds", bytes)}), "", tool_diagnostic("100 excessive bytes\n"), 0);
+  expect_result(run_tool({scratch_file("empty.fds", "")}), "", "", 0);
 }
 
 TEST(Cli, EveryFailureHasItsStatusAndLine) {
   struct Case { const char *label; std::size_t offset; std::uint8_t value; const char *message; int status; std::size_t listed_lines; };
   const auto layout = two_sides();
-  const std::size_t side_b = 65500;
+  const std::size_t side_b = SIDE_BYTES;
   const Case cases[] = {
       {"signature", 0, 0x00, "Invalid disk header\n", 4, 0},
       {"second side's signature", side_b + 3, 'n', "Invalid disk header\n", 4, 7},
       {"file amount block", 56, 0x01, "Invalid file number header\n", 5, 0},
       {"file header block", layout.entry_offset(0, 2), 0x02, "Invalid file header $02\n", 6, 4},
-      {"file data block", layout.entry_offset(1, 1) + 16, 0x00, "Invalid file header $00\n", 7, 10},
+      {"file data block", layout.entry_offset(1, 1) + FILE_HEADER_BYTES, 0x00, "Invalid file header $00\n", 7, 10},
   };
   const auto sound = layout.bytes();
   for (const Case &c : cases) {
@@ -103,25 +87,25 @@ TEST(Cli, EveryFailureHasItsStatusAndLine) {
       listed += TWO_SIDES_LISTING.substr(start, end - start);
       start = end;
     }
-    expect_run(run_tool({scratch_file("bad.fds", bytes)}), listed, diag(c.message), c.status);
+    expect_result(run_tool({scratch_file("bad.fds", bytes)}), listed, tool_diagnostic(c.message), c.status);
   }
 }
 
 TEST(Cli, WithoutAnImagePathPrintsBannerAndUsage) {
-  expect_run(run_tool({}), "",
-             native_lines(BANNER + "Usage: " + tool_real_path() + " file.fds\n"), 1);
+  expect_result(run_tool({}), "",
+             BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
 }
 
 TEST(Cli, ImagesThatCannotBeOpened) {
   const std::string missing = scratch_directory() + "/no such 'image'.fds";
-  expect_run(run_tool({missing}), "", diag("Can't open disk image '" + missing + "'\n"), 2);
+  expect_result(run_tool({missing}), "", tool_diagnostic("Can't open disk image '" + missing + "'\n"), 2);
   const std::string directory = scratch_directory();
-  expect_run(run_tool({directory}), "", diag("Can't open disk image '" + directory + "'\n"), 2);
+  expect_result(run_tool({directory}), "", tool_diagnostic("Can't open disk image '" + directory + "'\n"), 2);
   // A diagnostic longer than the writer's stack buffer is still one whole line.
   std::string deep = scratch_directory();
   while (deep.size() < 3000) deep += "/missing-directory";
   deep += "/image.fds";
-  expect_run(run_tool({deep}), "", diag("Can't open disk image '" + deep + "'\n"), 2);
+  expect_result(run_tool({deep}), "", tool_diagnostic("Can't open disk image '" + deep + "'\n"), 2);
 }
 
 TEST(Cli, NameBytesPassThroughRaw) {
@@ -130,9 +114,9 @@ TEST(Cli, NameBytesPassThroughRaw) {
                          .side("A\nB\xFF", 1)
                          .file(0, "X\nY\t\x80", 0x6000, 1)
                          .bytes();
-  expect_run(run_tool({scratch_file("raw.fds", bytes)}),
-             "DISK 'A\nB\xFF'  Side B  Files 1  Maker $00  Version $00\n" + SEP +
-                 "000 $00 'X\nY\t\x80   ' $6000-$6000 [CODE]\n" + SEP,
+  expect_result(run_tool({scratch_file("raw.fds", bytes)}),
+             "DISK 'A\nB\xFF'  Side B  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+                 "000 $00 'X\nY\t\x80   ' $6000-$6000 [CODE]\n" + SEPARATOR,
              "", 0);
 }
 
@@ -148,67 +132,62 @@ TEST(Cli, ImagesPastTwoGibibytesAreListedInFull) {
       ImageBuilder builder;
       builder.side("BIG", 0, static_cast<unsigned>(side & 0xFF), static_cast<unsigned>(side >> 8));
       const auto header = ImageBuilder::side_content(builder.sides().front());
-      image.seekp(side * 65500);
+      image.seekp(side * SIDE_BYTES);
       image.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
       char line[80];
       std::snprintf(line, sizeof line, "DISK 'BIG '  Side A  Files 0  Maker $%02X  Version $%02X\n",
                     static_cast<unsigned>(side & 0xFF), static_cast<unsigned>(side >> 8));
-      expected += line + SEP + SEP;
+      expected += line + SEPARATOR + SEPARATOR;
     }
-    image.seekp(sides * 65500 - 1);
+    image.seekp(sides * SIDE_BYTES - 1);
     image.put('\0');
     ASSERT_TRUE(image.good());
   }
-  ASSERT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(sides * 65500));
-  ASSERT_GT(sides * 65500, std::int64_t{1} << 31);
+  ASSERT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(sides * SIDE_BYTES));
+  ASSERT_GT(sides * SIDE_BYTES, std::int64_t{1} << 31);
   const RunResult got = run_tool({path});
   std::filesystem::remove(path);
   EXPECT_EQ(got.status, 0);
   EXPECT_EQ(got.err, "");
   // Megabytes of listing: report where it goes wrong rather than a diff.
-  const std::string want = native_lines(expected);
+  const std::string want = with_line_ends(expected, got.line_end);
   const auto split = std::mismatch(want.begin(), want.end(), got.out.begin(), got.out.end());
   EXPECT_TRUE(got.out == want) << "listings differ from byte " << (split.first - want.begin());
 }
 
-TEST(Cli, NullDeviceIsAnEmptyImage) {
-#if defined(_WIN32)
-  const std::string null_device = "NUL";
-#else
-  const std::string null_device = "/dev/null";
-#endif
-  expect_run(run_tool({null_device}), "", "", 0);
-}
-
-#if !defined(_WIN32)
+TEST(Cli, NullDeviceIsAnEmptyImage) { expect_result(run_tool({null_device()}), "", "", 0); }
 
 TEST(Cli, EmptyArgumentVectorIsAUsageError) {
+  if (!is_posix()) GTEST_SKIP() << "a process always has an argument vector here";
   RunOptions options;
   options.empty_argv = true;
-  expect_run(run_tool({}, options), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
+  expect_result(run_tool({}, options), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
 }
 
 TEST(Cli, PipeIsNoImage) {
+  if (!is_posix()) GTEST_SKIP() << "no /dev/stdin here";
   RunOptions piped;
   piped.stdin_pipe = true;
-  expect_run(run_tool({"/dev/stdin"}, piped), "", diag("Can't open disk image '/dev/stdin'\n"), 2);
+  expect_result(run_tool({"/dev/stdin"}, piped), "", tool_diagnostic("Can't open disk image '/dev/stdin'\n"), 2);
 }
 
 TEST(Cli, DiagnosticsNameTheRealExecutable) {
+  if (!is_posix()) GTEST_SKIP() << "symbolic links need privileges here";
   const std::string link = scratch_directory() + "/fds-lister";
-  ASSERT_EQ(symlink(tool_real_path().c_str(), link.c_str()), 0);
+  std::filesystem::create_symlink(tool_real_path(), link);
   const std::string missing = scratch_directory() + "/missing.fds";
-  const std::string expected = diag("Can't open disk image '" + missing + "'\n");
+  const std::string expected = tool_diagnostic("Can't open disk image '" + missing + "'\n");
   RunOptions through_link;
   through_link.executable = link;
-  expect_run(run_tool({missing}, through_link), "", expected, 2);
+  expect_result(run_tool({missing}, through_link), "", expected, 2);
   RunOptions bare_word;
   bare_word.argv0_given = true;
   bare_word.argv0 = "tolvane";
-  expect_run(run_tool({missing}, bare_word), "", expected, 2);
+  expect_result(run_tool({missing}, bare_word), "", expected, 2);
 }
 
 TEST(Cli, TerminalShowsNoRawControlBytes) {
+  if (!is_posix()) GTEST_SKIP() << "no pseudo-terminal here";
   // A screen clear, a bell, a line feed, DEL, a C1 control byte and 0xFF, and
   // the edges of printable ASCII around them.
   const auto bytes = ImageBuilder()
@@ -219,26 +198,26 @@ TEST(Cli, TerminalShowsNoRawControlBytes) {
   RunOptions terminal;
   terminal.stdout_terminal = true;
   // One byte stays one character: the quotes and the padding keep their columns.
-  expect_run(run_tool({scratch_file("escapes.fds", bytes)}, terminal),
-             "DISK '?[2J'  Side B  Files 2  Maker $00  Version $00\n" + SEP +
+  expect_result(run_tool({scratch_file("escapes.fds", bytes)}, terminal),
+             "DISK '?[2J'  Side B  Files 2  Maker $00  Version $00\n" + SEPARATOR +
                  "000 $00 '?????   ' $6000-$6000 [CODE]\n"
                  "001 $01 '? ~??   ' $6100-$610F [CODE]\n" +
-                 SEP,
+                 SEPARATOR,
              "", 0);
 }
 
 TEST(Cli, LostListingIsAFailure) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  if (!is_posix() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   RunOptions full;
   full.stdout_path = "/dev/full";
-  const std::string write_error = diag("Can't write to standard output\n");
+  const std::string write_error = tool_diagnostic("Can't write to standard output\n");
   const auto sound = two_sides().bytes();
-  expect_run(run_tool({scratch_file("ok.fds", sound)}, full), "", write_error, 8);
+  expect_result(run_tool({scratch_file("ok.fds", sound)}, full), "", write_error, 8);
   // A run that already failed keeps its own status.
   auto broken = sound;
-  broken[65500] = 0;
-  expect_run(run_tool({scratch_file("bad.fds", broken)}, full), "",
-             diag("Invalid disk header\n") + write_error, 4);
+  broken[SIDE_BYTES] = 0;
+  expect_result(run_tool({scratch_file("bad.fds", broken)}, full), "",
+             tool_diagnostic("Invalid disk header\n") + write_error, 4);
   // A listing whose closing separator crosses the end of a 4 KiB output
   // buffer: the full buffer fails as the listing is written, the rest of the
   // line goes with it, and the final flush finds nothing left to write. Only
@@ -248,13 +227,11 @@ TEST(Cli, LostListingIsAFailure) {
   for (unsigned file = 0; file < 104; ++file) many.file(file, "FILE", 0x6000, 0);
   const std::string large = scratch_file("many.fds", many.bytes());
   const std::size_t listed = run_tool({large}).out.size();
-  ASSERT_TRUE(listed > 4096 && listed - SEP.size() < 4096) << listed << " bytes";
-  expect_run(run_tool({large}, full), "", write_error, 8);
+  ASSERT_TRUE(listed > 4096 && listed - SEPARATOR.size() < 4096) << listed << " bytes";
+  expect_result(run_tool({large}, full), "", write_error, 8);
   // Nothing written, nothing lost.
-  expect_run(run_tool({scratch_file("empty.fds", "")}, full), "", "", 0);
+  expect_result(run_tool({scratch_file("empty.fds", "")}, full), "", "", 0);
 }
-
-#endif
 
 }  // namespace
 }  // namespace tolvane::testing

@@ -40,12 +40,12 @@ TEST(Layout, KindTextNamesThreeKindsAndNumbersTheRest) {
 // A file header block with the given name bytes and addresses.
 FileHeader decode(const char (&name)[9], unsigned load, unsigned size) {
   std::uint8_t header[FILE_HEADER_SIZE] = {0x03, 7, 0x2A};
-  std::memcpy(header + FILE_NAME, name, 8);
-  header[FILE_LOAD_ADDRESS] = static_cast<std::uint8_t>(load & 0xFF);
-  header[FILE_LOAD_ADDRESS + 1] = static_cast<std::uint8_t>(load >> 8);
-  header[FILE_DATA_SIZE] = static_cast<std::uint8_t>(size & 0xFF);
-  header[FILE_DATA_SIZE + 1] = static_cast<std::uint8_t>(size >> 8);
-  header[FILE_KIND] = 2;
+  std::memcpy(header + FILE_NAME_AT, name, FILE_NAME_SIZE);
+  header[FILE_LOAD_ADDRESS_AT] = static_cast<std::uint8_t>(load & 0xFF);
+  header[FILE_LOAD_ADDRESS_AT + 1] = static_cast<std::uint8_t>(load >> 8);
+  header[FILE_DATA_SIZE_AT] = static_cast<std::uint8_t>(size & 0xFF);
+  header[FILE_DATA_SIZE_AT + 1] = static_cast<std::uint8_t>(size >> 8);
+  header[FILE_KIND_AT] = 2;
   return decode_file_header(header);
 }
 
@@ -86,13 +86,13 @@ TEST(Layout, EndAddressIsNotReducedToSixteenBits) {
 TEST(Layout, DecodesTheSideHeader) {
   std::uint8_t header[SIDE_HEADER_SIZE] = {};
   std::memcpy(header, DISK_SIGNATURE, DISK_SIGNATURE_SIZE);
-  header[SIDE_MAKER_CODE] = 0xA4;
-  header[SIDE_DISK_NAME] = 'A';
-  header[SIDE_DISK_NAME + 1] = 'B';
-  header[SIDE_DISK_NAME + 3] = 'C';  // after a zero byte: not listed
-  header[SIDE_DISK_VERSION] = 1;
-  header[SIDE_SIDE_NUMBER] = 3;
-  header[SIDE_FILE_COUNT] = 255;
+  header[SIDE_MAKER_CODE_AT] = 0xA4;
+  header[SIDE_DISK_NAME_AT] = 'A';
+  header[SIDE_DISK_NAME_AT + 1] = 'B';
+  header[SIDE_DISK_NAME_AT + 3] = 'C';  // after a zero byte: not listed
+  header[SIDE_DISK_VERSION_AT] = 1;
+  header[SIDE_NUMBER_AT] = 3;
+  header[SIDE_FILE_COUNT_AT] = 255;
   EXPECT_TRUE(has_disk_signature(header));
   const SideHeader side = decode_side_header(header);
   EXPECT_STREQ(side.disk_name, "AB");

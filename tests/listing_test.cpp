@@ -4,23 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "support/image_builder.h"
+#include "image_builder.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {
 namespace {
 
-const std::string SEP = std::string(54, '-') + "\n";
-
 // The data size that makes one file fill its side to the last byte.
-constexpr unsigned FILL_SIDE = 65500 - 58 - 16 - 1;
-
-void expect_listing(const Listing &got, const std::string &out, const std::string &err,
-                    int status) {
-  EXPECT_EQ(got.out, out);
-  EXPECT_EQ(got.err, err);
-  EXPECT_EQ(got.status, status);
-}
+constexpr unsigned FILL_SIDE = SIDE_BYTES - SIDE_HEADER_BYTES - ENTRY_HEAD_BYTES;
 
 TEST(SideListing, WritesDiskLineFilesAndSeparators) {
   const auto image = ImageBuilder()
@@ -29,11 +20,11 @@ TEST(SideListing, WritesDiskLineFilesAndSeparators) {
                          .file(1, "CHR", 0x0000, 0x2000, 1)
                          .file_id(0x10)
                          .bytes();
-  expect_listing(list_bytes(image),
-                 "DISK 'ABC '  Side B  Files 2  Maker $A4  Version $01\n" + SEP +
+  expect_result(list_bytes(image),
+                 "DISK 'ABC '  Side B  Files 2  Maker $A4  Version $01\n" + SEPARATOR +
                      "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"
                      "001 $10 'CHR     ' $0000-$1FFF [TILES]\n" +
-                     SEP,
+                     SEPARATOR,
                  "", 0);
 }
 
@@ -50,7 +41,7 @@ TEST(SideListing, DiskLineFields) {
     SCOPED_TRACE(c.label);
     const auto image = ImageBuilder().side(c.name, c.side, c.maker, c.version).bytes();
     // No files: the disk line, its separator, and at once the closing one.
-    expect_listing(list_bytes(image), c.line + SEP + SEP, "", 0);
+    expect_result(list_bytes(image), c.line + SEPARATOR + SEPARATOR, "", 0);
   }
 }
 
@@ -61,11 +52,11 @@ TEST(SideListing, PrintableNamesShowEveryOtherByteAsAQuestionMark) {
                          .file(0, "\x1f ~\x7f\x80\xff\n\t", 0x6000, 1)
                          .file(1, std::string("OK\0\x1b", 4), 0x6100, 1)
                          .bytes();
-  const std::string names = "DISK '?]0;'  Side B  Files 2  Maker $00  Version $00\n" + SEP +
+  const std::string names = "DISK '?]0;'  Side B  Files 2  Maker $00  Version $00\n" + SEPARATOR +
                             "000 $00 '? ~????\?' $6000-$6000 [CODE]\n"
                             "001 $01 'OK      ' $6100-$6100 [CODE]\n" +
-                            SEP;
-  expect_listing(list_bytes(image, NAMES_PRINTABLE), names, "", 0);
+                            SEPARATOR;
+  expect_result(list_bytes(image, NAMES_PRINTABLE), names, "", 0);
 }
 
 TEST(SideListing, HeaderChecksFailInOrderWithNothingOnTheListing) {
@@ -73,25 +64,25 @@ TEST(SideListing, HeaderChecksFailInOrderWithNothingOnTheListing) {
   const Case cases[] = {
       {"block code", 0, 0x00, "Invalid disk header\n", 4},
       {"last signature byte", 14, '!', "Invalid disk header\n", 4},
-      {"file amount code", 56, 0x03, "Invalid file number header\n", 5},
+      {"file amount code", FILE_AMOUNT_CODE_AT, 0x03, "Invalid file number header\n", 5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     auto image = ImageBuilder().side("GOOD").file(0, "F", 0, 1).bytes();
     image[c.offset] = c.value;
-    expect_listing(list_bytes(image), "", diagnostic(c.message), c.status);
+    expect_result(list_bytes(image), "", diagnostic(c.message), c.status);
   }
   // Both faults at once: the signature is checked first.
   auto both = ImageBuilder().side().count_code(0x00).bytes();
   both[1] = 0;
-  expect_listing(list_bytes(both), "", diagnostic("Invalid disk header\n"), 4);
+  expect_result(list_bytes(both), "", diagnostic("Invalid disk header\n"), 4);
 }
 
 TEST(SideListing, ShortHeaderReadIsReported) {
   // An image that is shorter than it measured (it shrank, or a read failed).
   const auto image = ImageBuilder().side().bytes();
   TempStream stream(std::vector<std::uint8_t>(image.begin(), image.begin() + 57));
-  expect_listing(list_stream(stream.get(), 65500), "", diagnostic("Can't read disk header\n"),
+  expect_result(list_stream(stream.get(), SIDE_BYTES), "", diagnostic("Can't read disk header\n"),
                  3);
 }
 
@@ -118,13 +109,13 @@ TEST(FileListing, FileLineFields) {
     SCOPED_TRACE(c.label);
     const auto image =
         ImageBuilder().side("LIST").file(c.number, c.name, c.load, c.size, c.kind).file_id(c.id).bytes();
-    expect_listing(list_bytes(image),
-                   "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEP + c.line + SEP, "",
+    expect_result(list_bytes(image),
+                   "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR + c.line + SEPARATOR, "",
                    0);
   }
 }
 
-const std::string THREE_FILE_HEAD = "DISK 'WALK'  Side A  Files 3  Maker $00  Version $00\n" + SEP +
+const std::string THREE_FILE_HEAD = "DISK 'WALK'  Side A  Files 3  Maker $00  Version $00\n" + SEPARATOR +
                                      "000 $00 'ONE     ' $6000-$60FF [CODE]\n";
 
 TEST(FileListing, BadBlockCodesEndTheRunWithoutClosingTheSide) {
@@ -141,7 +132,7 @@ TEST(FileListing, BadBlockCodesEndTheRunWithoutClosingTheSide) {
     builder.side("WALK").file(0, "ONE", 0x6000, 0x100).file(1, "TWO", 0x7000, 0x10);
     if (c.in_header) builder.header_code(c.code); else builder.data_code(c.code);
     builder.file(2, "THREE", 0, 0);
-    expect_listing(list_bytes(builder.bytes()), THREE_FILE_HEAD, diagnostic(c.message), c.status);
+    expect_result(list_bytes(builder.bytes()), THREE_FILE_HEAD, diagnostic(c.message), c.status);
   }
 }
 
@@ -151,9 +142,9 @@ TEST(FileListing, DataCodeAtEndOfImagePrintsAsMinusOne) {
   FileDescription last;
   last.name = "LAST";
   const auto entry = ImageBuilder::entry_bytes(last);
-  image.insert(image.end(), entry.begin(), entry.begin() + 16);
-  expect_listing(list_bytes(image),
-                 "DISK 'END '  Side A  Files 2  Maker $00  Version $00\n" + SEP +
+  image.insert(image.end(), entry.begin(), entry.begin() + FILE_HEADER_BYTES);
+  expect_result(list_bytes(image),
+                 "DISK 'END '  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
                      "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
                  diagnostic("16 excessive bytes\n") + diagnostic("Invalid file header $FFFFFFFF\n"),
                  7);
@@ -171,9 +162,9 @@ TEST(FileListing, ShortHeaderReadEndsTheLastSideQuietly) {
                            .file_count(6)
                            .trailing(c.trailing, 0x03)
                            .bytes();
-    expect_listing(list_bytes(image),
-                   "DISK 'HOME'  Side A  Files 6  Maker $00  Version $00\n" + SEP +
-                       "000 $00 'FULL    ' $0000-$FF90 [CODE]\n" + SEP,
+    expect_result(list_bytes(image),
+                   "DISK 'HOME'  Side A  Files 6  Maker $00  Version $00\n" + SEPARATOR +
+                       "000 $00 'FULL    ' $0000-$FF90 [CODE]\n" + SEPARATOR,
                    c.warning, 0);
   }
 }
@@ -184,12 +175,12 @@ TEST(FileListing, SeekPastTheEndEndsTheWalkQuietly) {
   ImageBuilder builder;
   builder.side("SEEK").file(0, "BIG", 0, 0x100).file_count(2);
   auto image = builder.bytes();
-  const std::size_t data_size = builder.entry_offset(0, 0) + 13;
-  image[data_size] = 0xFF;
-  image[data_size + 1] = 0xFF;
-  expect_listing(list_bytes(image),
-                 "DISK 'SEEK'  Side A  Files 2  Maker $00  Version $00\n" + SEP +
-                     "000 $00 'BIG     ' $0000-$FFFE [CODE]\n" + SEP,
+  const std::size_t data_size_at = builder.entry_offset(0, 0) + DATA_SIZE_AT;
+  image[data_size_at] = 0xFF;
+  image[data_size_at + 1] = 0xFF;
+  expect_result(list_bytes(image),
+                 "DISK 'SEEK'  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
+                     "000 $00 'BIG     ' $0000-$FFFE [CODE]\n" + SEPARATOR,
                  "", 0);
 }
 
@@ -201,8 +192,8 @@ TEST(FileListing, EntriesRunOnIntoTheNextSide) {
                          .side("TWO")
                          .bytes();
   // The next header read starts at the next side's first byte, 0x01.
-  expect_listing(list_bytes(image),
-                 "DISK 'ONE '  Side A  Files 2  Maker $00  Version $00\n" + SEP +
+  expect_result(list_bytes(image),
+                 "DISK 'ONE '  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
                      "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
                  diagnostic("Invalid file header $01\n"), 6);
 }
@@ -215,9 +206,9 @@ TEST(FileListing, NoEntryBeyondTheCountIsRead) {
                          .header_code(0x00)
                          .file_count(1)
                          .bytes();
-  expect_listing(list_bytes(image),
-                 "DISK 'CNT '  Side A  Files 1  Maker $00  Version $00\n" + SEP +
-                     "000 $00 'ONE     ' $6000-$60FF [CODE]\n" + SEP,
+  expect_result(list_bytes(image),
+                 "DISK 'CNT '  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+                     "000 $00 'ONE     ' $6000-$60FF [CODE]\n" + SEPARATOR,
                  "", 0);
 }
 
@@ -231,7 +222,7 @@ TEST(ImageListing, SizesWithoutAWholeSideOnlyWarn) {
     // Even a sound signature is not compared when there is no whole side.
     auto image = ImageBuilder().side().bytes();
     image.resize(c.size);
-    expect_listing(list_bytes(image), "", c.err, 0);
+    expect_result(list_bytes(image), "", c.err, 0);
   }
 }
 
@@ -243,11 +234,11 @@ TEST(ImageListing, ListsEverySideFromItsOwnOffsetAfterTheWarning) {
                          .file(5, "BOOT", 0x6000, 0x20)
                          .trailing(16, 0xEE)
                          .bytes();
-  expect_listing(list_bytes(image),
-                 "DISK 'TWO '  Side A  Files 1  Maker $01  Version $00\n" + SEP +
-                     "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n" + SEP +
-                     "DISK 'TWO '  Side B  Files 1  Maker $01  Version $00\n" + SEP +
-                     "005 $05 'BOOT    ' $6000-$601F [CODE]\n" + SEP,
+  expect_result(list_bytes(image),
+                 "DISK 'TWO '  Side A  Files 1  Maker $01  Version $00\n" + SEPARATOR +
+                     "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n" + SEPARATOR +
+                     "DISK 'TWO '  Side B  Files 1  Maker $01  Version $00\n" + SEPARATOR +
+                     "005 $05 'BOOT    ' $6000-$601F [CODE]\n" + SEPARATOR,
                  diagnostic("16 excessive bytes\n"), 0);
 }
 
@@ -257,12 +248,11 @@ TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
                    .side("BAD")
                    .side("NOT")
                    .bytes();
-  constexpr std::size_t SIDE = 65500;
-  image[SIDE] = 0x00;      // side 1 fails its signature
-  image[2 * SIDE] = 0x00;  // side 2 would too, but is never reached
-  expect_listing(list_bytes(image),
-                 "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEP +
-                     "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEP,
+  image[SIDE_BYTES] = 0x00;      // side 1 fails its signature
+  image[2 * SIDE_BYTES] = 0x00;  // side 2 would too, but is never reached
+  expect_result(list_bytes(image),
+                 "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+                     "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEPARATOR,
                  diagnostic("Invalid disk header\n"), 4);
 }
 

@@ -14,7 +14,7 @@ namespace tolvane::testing {
 namespace {
 
 std::string check(const std::vector<std::uint8_t> &image) {
-  const Listing got = list_bytes(image);
+  const RunResult got = list_bytes(image);
   return check_listing(static_cast<std::int64_t>(image.size()), got.status, got.out, got.err,
                        current_program_name());
 }
@@ -35,7 +35,7 @@ TEST(FuzzOracle, AcceptsEveryListingOfTheSeedsAndFindings) {
 
 TEST(FuzzOracle, RejectsListingsThatBreakTheirShape) {
   const std::vector<std::uint8_t> image = fuzz_seeds().at(1).bytes;  // two sound sides
-  const Listing sound = list_bytes(image);
+  const RunResult sound = list_bytes(image);
   const auto size = static_cast<std::int64_t>(image.size());
   const std::string name = current_program_name();
   ASSERT_EQ(check_listing(size, sound.status, sound.out, sound.err, name), "");

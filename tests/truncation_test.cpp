@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "support/image_builder.h"
+#include "image_builder.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {
 namespace {
-
-const std::string SEP = std::string(54, '-') + "\n";
 
 ImageBuilder layout() {
   ImageBuilder builder;
@@ -39,12 +37,12 @@ std::vector<SideLines> split_listing(const std::string &listing) {
     const std::size_t head_end = listing.find('\n', listing.find('\n', at) + 1) + 1;
     side.head = listing.substr(at, head_end - at);
     at = head_end;
-    while (listing.compare(at, SEP.size(), SEP) != 0) {
+    while (listing.compare(at, SEPARATOR.size(), SEPARATOR) != 0) {
       const std::size_t end = listing.find('\n', at) + 1;
       side.files.push_back(listing.substr(at, end - at));
       at = end;
     }
-    at += SEP.size();
+    at += SEPARATOR.size();
     sides.push_back(side);
   }
   return sides;
@@ -53,12 +51,13 @@ std::vector<SideLines> split_listing(const std::string &listing) {
 // A file measured at its full size that holds only its first `present`
 // bytes, as when it shrinks during the run: each read past the cut comes up
 // short, and the result follows from where the cut falls.
-Listing expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &lines,
+RunResult expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &lines,
                      std::size_t present, std::size_t full) {
-  Listing expected;
-  if (full % 65500 != 0) expected.err = diagnostic(std::to_string(full % 65500) + " excessive bytes\n");
-  for (std::size_t side = 0; side < full / 65500; ++side) {
-    if (present < side * 65500 + 58) {
+  RunResult expected;
+  expected.status = 0;
+  if (full % SIDE_BYTES != 0) expected.err = diagnostic(std::to_string(full % SIDE_BYTES) + " excessive bytes\n");
+  for (std::size_t side = 0; side < full / SIDE_BYTES; ++side) {
+    if (present < side * SIDE_BYTES + SIDE_HEADER_BYTES) {
       expected.err += diagnostic("Can't read disk header\n");
       expected.status = 3;
       return expected;
@@ -66,15 +65,15 @@ Listing expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &
     expected.out += lines[side].head;
     for (std::size_t file = 0; file < lines[side].files.size(); ++file) {
       const std::size_t entry = builder.entry_offset(side, file);
-      if (present < entry + 16) break;  // short header: the side ends quietly
-      if (present == entry + 16) {      // the data block's code is past the end
+      if (present < entry + FILE_HEADER_BYTES) break;  // short header: the side ends quietly
+      if (present == entry + FILE_HEADER_BYTES) {      // the data block's code is past the end
         expected.err += diagnostic("Invalid file header $FFFFFFFF\n");
         expected.status = 7;
         return expected;
       }
       expected.out += lines[side].files[file];
     }
-    expected.out += SEP;
+    expected.out += SEPARATOR;
   }
   return expected;
 }
@@ -82,7 +81,7 @@ Listing expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &
 TEST(Truncation, EveryLengthOfATwoSideImage) {
   const ImageBuilder builder = layout();
   const std::vector<std::uint8_t> image = builder.bytes();
-  const Listing whole = list_bytes(image);
+  const RunResult whole = list_bytes(image);
   ASSERT_EQ(whole.status, 0);
   ASSERT_EQ(whole.err, "");
   const std::vector<SideLines> lines = split_listing(whole.out);
@@ -95,22 +94,22 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
   for (std::size_t length = image.size() + 1; length-- > 0;) {
     stream.truncate(length);
     // Cut for good: only the whole sides before the cut are listed.
-    const Listing cut = capture.list(stream.get(), static_cast<std::int64_t>(length));
+    const RunResult cut = capture.list(stream.get(), static_cast<std::int64_t>(length));
     std::string sides;
-    for (std::size_t side = 0; side < length / 65500; ++side) {
+    for (std::size_t side = 0; side < length / SIDE_BYTES; ++side) {
       sides += lines[side].head;
       for (const std::string &file : lines[side].files) sides += file;
-      sides += SEP;
+      sides += SEPARATOR;
     }
     const std::string warning =
-        length % 65500 != 0 ? diagnostic(std::to_string(length % 65500) + " excessive bytes\n") : "";
+        length % SIDE_BYTES != 0 ? diagnostic(std::to_string(length % SIDE_BYTES) + " excessive bytes\n") : "";
     ASSERT_EQ(cut.out, sides) << "cut at " << length;
     ASSERT_EQ(cut.err, warning) << "cut at " << length;
     ASSERT_EQ(cut.status, 0) << "cut at " << length;
 
     // Shrunk during the run: measured whole, read cut.
-    const Listing shrunk = capture.list(stream.get(), static_cast<std::int64_t>(image.size()));
-    const Listing expected = expected_cut(builder, lines, length, image.size());
+    const RunResult shrunk = capture.list(stream.get(), static_cast<std::int64_t>(image.size()));
+    const RunResult expected = expected_cut(builder, lines, length, image.size());
     ASSERT_EQ(shrunk.out, expected.out) << "shrunk to " << length;
     ASSERT_EQ(shrunk.err, expected.err) << "shrunk to " << length;
     ASSERT_EQ(shrunk.status, expected.status) << "shrunk to " << length;

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60} build=${2:-build-fuzz} root=$PWD
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON \
-  ${TOLVANE_CMAKE_FLAGS:-} >/dev/null
+  >/dev/null
 cmake --build "$build" -j2 --target tolvane_fuzz tolvane_fuzz_seeds
 run=$build/fuzz-run
 rm -rf "$run" && mkdir -p "$run/corpus"

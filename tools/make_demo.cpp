@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "support/image_builder.h"
+#include "image_builder.h"
 
 int main(int argc, char **argv) {
   if (argc != 2) {

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake ${TOLVANE_CMAKE_FLAGS:-}
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build "$build" -j2
 export WINEDEBUG=-all WINEPREFIX="$PWD/$build/wineprefix"
 # Start wine's services once, fully, with none of our streams attached: else

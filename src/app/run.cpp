@@ -1,4 +1,7 @@
 // The command line and the run: open the image, measure it, list its sides.
+//
+// The banner, the usage line and every diagnostic are the tool's interface:
+// scripts match them byte for byte, so each stays exactly as it stands.
 #include "app/run.h"
 
 #include <cstdint>

@@ -46,22 +46,22 @@ bool has_disk_signature(const std::uint8_t (&header)[SIDE_HEADER_SIZE]) {
 
 SideHeader decode_side_header(const std::uint8_t (&header)[SIDE_HEADER_SIZE]) {
   SideHeader side{};
-  copy_text<SIDE_DISK_NAME_SIZE>(side.disk_name, header + SIDE_DISK_NAME);
-  side.maker_code = header[SIDE_MAKER_CODE];
-  side.disk_version = header[SIDE_DISK_VERSION];
-  side.side_number = header[SIDE_SIDE_NUMBER];
-  side.file_count = header[SIDE_FILE_COUNT];
+  copy_text<SIDE_DISK_NAME_SIZE>(side.disk_name, header + SIDE_DISK_NAME_AT);
+  side.maker_code = header[SIDE_MAKER_CODE_AT];
+  side.disk_version = header[SIDE_DISK_VERSION_AT];
+  side.side_number = header[SIDE_NUMBER_AT];
+  side.file_count = header[SIDE_FILE_COUNT_AT];
   return side;
 }
 
 FileHeader decode_file_header(const std::uint8_t *header) {
   FileHeader file{};
-  file.file_number = header[FILE_NUMBER];
-  file.file_id = header[FILE_ID];
-  copy_text<FILE_NAME_SIZE>(file.file_name, header + FILE_NAME);
-  file.load_address = read_le16(header + FILE_LOAD_ADDRESS);
-  file.data_size = read_le16(header + FILE_DATA_SIZE);
-  file.kind = header[FILE_KIND];
+  file.file_number = header[FILE_NUMBER_AT];
+  file.file_id = header[FILE_ID_AT];
+  copy_text<FILE_NAME_SIZE>(file.file_name, header + FILE_NAME_AT);
+  file.load_address = read_le16(header + FILE_LOAD_ADDRESS_AT);
+  file.data_size = read_le16(header + FILE_DATA_SIZE_AT);
+  file.kind = header[FILE_KIND_AT];
   return file;
 }
 

@@ -1,4 +1,10 @@
 // Listing of sides and their file entries, with the block checks on the way.
+//
+// Every text written here, listing or diagnostic, is the tool's interface:
+// scripts match it byte for byte. Keep each one as it stands, the wording
+// that reads like a slip included ("%d excessive bytes", "Invalid file number
+// header", "Can't read disk header", one "Invalid file header" for both block
+// codes of an entry).
 #include "disk/listing.h"
 
 #include "common/diagnostic.h"
@@ -32,7 +38,7 @@ ExitStatus list_side(std::FILE *image, std::int64_t side_index, std::FILE *out, 
     diagnose("Invalid disk header\n");
     return EXIT_BAD_DISK_HEADER;
   }
-  if (header[SIDE_COUNT_BLOCK_CODE] != FILE_COUNT_BLOCK_CODE) {
+  if (header[SIDE_COUNT_BLOCK_CODE_AT] != FILE_COUNT_BLOCK_CODE) {
     diagnose("Invalid file number header\n");
     return EXIT_BAD_FILE_COUNT_BLOCK;
   }
@@ -57,15 +63,19 @@ ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out, Nam
     // Fewer entries than the side announces: the end of the image just ends
     // the side.
     if (got < FILE_HEADER_SIZE) return EXIT_OK;
-    if (entry[FILE_BLOCK_CODE] != FILE_HEADER_BLOCK_CODE) {
-      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(entry[FILE_BLOCK_CODE]));
+    if (entry[FILE_BLOCK_CODE_AT] != FILE_HEADER_BLOCK_CODE) {
+      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(entry[FILE_BLOCK_CODE_AT]));
       return EXIT_BAD_FILE_HEADER;
     }
-    // The data block's code uses the same message; past the end of the image
-    // it is EOF (-1), printed as $FFFFFFFF.
-    const int data_code = got == sizeof entry ? entry[FILE_HEADER_SIZE] : EOF;
-    if (data_code != FILE_DATA_BLOCK_CODE) {
-      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(data_code));
+    // The data block's code uses the same message. An image that ends right
+    // after the header block has no code byte: that reads as EOF (-1), which
+    // prints as $FFFFFFFF.
+    if (got < sizeof entry) {
+      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(EOF));
+      return EXIT_BAD_FILE_DATA_BLOCK;
+    }
+    if (entry[FILE_DATA_BLOCK_CODE_AT] != FILE_DATA_BLOCK_CODE) {
+      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(entry[FILE_DATA_BLOCK_CODE_AT]));
       return EXIT_BAD_FILE_DATA_BLOCK;
     }
     FileHeader file = decode_file_header(entry);

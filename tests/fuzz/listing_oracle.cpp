@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
+#include "image_format.h"
+
 namespace tolvane::testing {
 namespace {
-
-const std::string SEPARATOR = std::string(54, '-') + "\n";
 
 // A cursor over the text with the small matchers the line shapes need.
 struct Reader {
@@ -48,9 +48,10 @@ struct Reader {
     if (text[start] == '0' && at - start > 1) return fail("leading zero");
     return true;
   }
-  // A text field printed space-padded to `width`: non-zero bytes, and once a
-  // padding space starts only spaces may follow (a name may end in a space
-  // itself, so only the shape is checked).
+  // A text field printed space-padded to `width`: `width` bytes, none of
+  // them zero. Which of the trailing spaces are padding cannot be told, since
+  // a name may hold spaces itself, so only the width and the zero bytes are
+  // checked.
   bool field(std::size_t width) {
     for (std::size_t i = 0; i < width; ++i, ++at) {
       if (done()) return fail("field cut short");
@@ -103,7 +104,7 @@ bool file_line(Reader &r) {
 
 std::string check_out(std::int64_t image_size, int status, const std::string &out) {
   Reader r{out};
-  const std::int64_t sides = image_size / 65500;
+  const std::int64_t sides = image_size / SIDE_BYTES;
   std::int64_t listed = 0;
   bool open_side = false;
   while (!r.done()) {
@@ -135,7 +136,7 @@ std::string check_err(std::int64_t image_size, int status, const std::string &er
                       const std::string &program) {
   std::string rest = err;
   const std::string prefix = program + ": ";
-  const std::int64_t remainder = image_size % 65500;
+  const std::int64_t remainder = image_size % SIDE_BYTES;
   if (remainder != 0) {
     const std::string warning = prefix + std::to_string(remainder) + " excessive bytes\n";
     if (rest.compare(0, warning.size(), warning) != 0) return "trailing-bytes warning missing";

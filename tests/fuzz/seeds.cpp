@@ -1,7 +1,7 @@
 // The fuzzer's seed images: sound ones of one and two sides, and each fault once.
 #include "fuzz/seeds.h"
 
-#include "support/image_builder.h"
+#include "image_builder.h"
 
 namespace tolvane::testing {
 namespace {
@@ -34,14 +34,18 @@ std::vector<Seed> fuzz_seeds() {
     seeds.push_back({name, bytes});
   };
   fault("bad-signature", 0, 0x00);
-  fault("bad-count-block", 56, 0x03);
+  fault("bad-count-block", FILE_AMOUNT_CODE_AT, 0x03);
   fault("bad-file-header", layout.entry_offset(0, 1), 0x05);
-  fault("bad-data-block", layout.entry_offset(1, 0) + 16, 0x05);
-  fault("runs-into-next-side", 57, 0xFF);
+  fault("bad-data-block", layout.entry_offset(1, 0) + FILE_HEADER_BYTES, 0x05);
+  fault("runs-into-next-side", FILE_COUNT_AT, 0xFF);
   // One file fills the side; the next header is the image's last 16 bytes.
-  auto ends = ImageBuilder().side("END").file(0, "FULL", 0, 65500 - 58 - 17).file_count(2).bytes();
+  auto ends = ImageBuilder()
+                  .side("END")
+                  .file(0, "FULL", 0, SIDE_BYTES - SIDE_HEADER_BYTES - ENTRY_HEAD_BYTES)
+                  .file_count(2)
+                  .bytes();
   const auto entry = ImageBuilder::entry_bytes(FileDescription{});
-  ends.insert(ends.end(), entry.begin(), entry.begin() + 16);
+  ends.insert(ends.end(), entry.begin(), entry.begin() + FILE_HEADER_BYTES);
   seeds.push_back({"ends-after-header", ends});
   return seeds;
 }

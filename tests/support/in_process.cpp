@@ -6,12 +6,7 @@
 #include "common/diagnostic.h"
 #include "common/platform.h"
 #include "disk/listing.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "support/process.h"
 
 namespace tolvane::testing {
 
@@ -39,30 +34,25 @@ std::string TempStream::contents() const {
 
 void TempStream::truncate(std::uint64_t size) {
   std::fflush(stream_);
-#if defined(_WIN32)
-  const int failed = _chsize_s(_fileno(stream_), static_cast<long long>(size));
-#else
-  const int failed = ftruncate(fileno(stream_), static_cast<off_t>(size));
-#endif
-  if (failed != 0) throw std::runtime_error("cannot truncate a temporary image");
+  resize_file(stream_, size);
   std::rewind(stream_);
 }
 
-Listing Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
+RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
   out_.truncate(0);
   err_.truncate(0);
   set_diagnostic_stream(err_.get());
-  Listing listing;
-  listing.status = list_image(image, size, out_.get(), names);
+  RunResult result;
+  result.status = list_image(image, size, out_.get(), names);
   set_diagnostic_stream(nullptr);
-  listing.out = out_.contents();
-  listing.err = err_.contents();
-  return listing;
+  result.out = out_.contents();
+  result.err = err_.contents();
+  return result;
 }
 
-Listing list_stream(std::FILE *image, std::int64_t size) { return Capture().list(image, size); }
+RunResult list_stream(std::FILE *image, std::int64_t size) { return Capture().list(image, size); }
 
-Listing list_bytes(const std::vector<std::uint8_t> &image, NameBytes names) {
+RunResult list_bytes(const std::vector<std::uint8_t> &image, NameBytes names) {
   TempStream stream(image);
   return Capture().list(stream.get(), static_cast<std::int64_t>(image.size()), names);
 }

@@ -6,16 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/exit_status.h"
 #include "disk/listing.h"
+#include "support/run_result.h"
 
 namespace tolvane::testing {
-
-struct Listing {
-  std::string out;  // what the walk wrote as the listing
-  std::string err;  // what it wrote as diagnostics
-  int status = 0;  // the exit status a run would end with, by number
-};
 
 // A temporary file that the stdio walk can read; closed on destruction.
 class TempStream {
@@ -40,8 +34,9 @@ class TempStream {
 // emptied before each walk: a sweep of many walks makes no file per walk.
 class Capture {
  public:
-  // Lists an open stream as an image of `size` bytes; the stream may hold fewer.
-  Listing list(std::FILE *image, std::int64_t size, NameBytes names = NAMES_RAW);
+  // Lists an open stream as an image of `size` bytes; the stream may hold
+  // fewer. The status is the one the tool would exit with.
+  RunResult list(std::FILE *image, std::int64_t size, NameBytes names = NAMES_RAW);
 
  private:
   TempStream out_;
@@ -49,10 +44,10 @@ class Capture {
 };
 
 // Lists `image` as the tool would list a file holding exactly those bytes.
-Listing list_bytes(const std::vector<std::uint8_t> &image, NameBytes names = NAMES_RAW);
+RunResult list_bytes(const std::vector<std::uint8_t> &image, NameBytes names = NAMES_RAW);
 
 // Capture().list() for a single walk.
-Listing list_stream(std::FILE *image, std::int64_t size);
+RunResult list_stream(std::FILE *image, std::int64_t size);
 
 // The program name the library puts before diagnostics in this process.
 std::string current_program_name();

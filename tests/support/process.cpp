@@ -1,4 +1,5 @@
-// Child processes and scratch files for the tests that run the built tool.
+// Child processes and scratch files for the tests that run the built tool:
+// the one file of the tests that tells platforms apart.
 #include "support/process.h"
 
 #include <cerrno>
@@ -12,7 +13,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/platform.h"
+
 #if defined(_WIN32)
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -69,14 +73,17 @@ std::string read_all(const fs::path &path) {
 #if defined(_WIN32)
 // The tests sit beside the tool; the build's own path for it is a host path.
 std::string tool_path() {
-  char buffer[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) throw std::runtime_error("cannot find the test's path");
-  return (fs::path(std::string(buffer, length)).parent_path() / TOLVANE_BINARY_NAME).string();
+  char buffer[EXECUTABLE_PATH_CAPACITY];
+  if (!executable_path(buffer, sizeof buffer)) throw std::runtime_error("cannot find the test's path");
+  return (fs::path(buffer).parent_path() / TOLVANE_BINARY_NAME).string();
 }
 #else
 std::string tool_path() { return TOLVANE_BINARY; }
 #endif
+
+std::string tool_diagnostic(const std::string &message) {
+  return tool_real_path() + ": " + message;
+}
 
 std::string scratch_file(const std::string &name, const std::string &bytes) {
   const fs::path path = scratch().fresh(name);
@@ -98,20 +105,20 @@ std::string scratch_directory() {
 
 #if defined(_WIN32)
 
+bool is_posix() { return false; }
+
+std::string null_device() { return "NUL"; }
+
+void resize_file(std::FILE *stream, std::uint64_t size) {
+  if (_chsize_s(_fileno(stream), static_cast<long long>(size)) != 0)
+    throw std::runtime_error("cannot resize a temporary file");
+}
+
 std::string tool_real_path() {
   char buffer[MAX_PATH];
   const DWORD length = GetFullPathNameA(tool_path().c_str(), MAX_PATH, buffer, nullptr);
   if (length == 0 || length >= MAX_PATH) throw std::runtime_error("cannot resolve tool path");
   return std::string(buffer, length);
-}
-
-std::string native_lines(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 namespace {
@@ -181,14 +188,22 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   if (options.stdout_path.empty()) result.out = read_all(out_path);
   result.err = read_all(err_path);
   result.status = static_cast<int>(code);
+  result.line_end = "\r\n";  // the C runtime's text streams
   return result;
 }
 
 #else  // POSIX
 
-std::string tool_real_path() { return fs::canonical(tool_path()).string(); }
+bool is_posix() { return true; }
 
-std::string native_lines(const std::string &text) { return text; }
+std::string null_device() { return "/dev/null"; }
+
+void resize_file(std::FILE *stream, std::uint64_t size) {
+  if (ftruncate(fileno(stream), static_cast<off_t>(size)) != 0)
+    throw std::system_error(errno, std::generic_category(), "ftruncate");
+}
+
+std::string tool_real_path() { return fs::canonical(tool_path()).string(); }
 
 namespace {
 

@@ -1,26 +1,28 @@
-// Runs the built tool as a child process and captures its three outcomes.
+// Child processes and scratch files for the tests that run the built tool.
+// Its source is the one file of the tests that tells platforms apart.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/run_result.h"
+
 namespace tolvane::testing {
 
-struct RunResult {
-  std::string out;  // standard output, byte for byte
-  std::string err;  // standard error, byte for byte
-  int status = -1;  // the exit status; 128 + signal number for a killed child
-};
-
 struct RunOptions {
-  std::string executable;      // default: the tool under test
-  std::string stdout_path;     // default: a capture file; else output goes there uncaptured
-  bool stdout_terminal = false;  // standard output on a pseudo-terminal, captured (POSIX only)
-  bool stdin_pipe = false;     // standard input: an empty pipe (POSIX only), else the null device
-  bool empty_argv = false;     // start with no argument vector at all (POSIX only)
-  bool argv0_given = false;    // use `argv0` as the first argument instead of the path
+  std::string executable;          // default: the tool under test
+  std::string stdout_path;         // default: a capture file; else output goes there uncaptured
+  bool stdout_terminal = false;    // standard output on a pseudo-terminal, captured (POSIX only)
+  bool stdin_pipe = false;         // standard input: an empty pipe (POSIX only), else the null device
+  bool empty_argv = false;         // start with no argument vector at all (POSIX only)
+  bool argv0_given = false;        // use `argv0` as the first argument instead of the path
   std::string argv0;
 };
+
+// True where the POSIX-only options above and /dev/full exist.
+bool is_posix();
 
 // The tool under test, as the build produced it.
 std::string tool_path();
@@ -28,6 +30,9 @@ std::string tool_path();
 // The absolute path the tool reports as its own name: its real path with
 // every symlink resolved.
 std::string tool_real_path();
+
+// "program: message" as the built tool writes it.
+std::string tool_diagnostic(const std::string &message);
 
 // Runs the tool with `arguments` after its name.
 RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options = {});
@@ -38,7 +43,10 @@ std::string scratch_file(const std::string &name, const std::string &bytes);
 std::string scratch_file(const std::string &name, const std::vector<unsigned char> &bytes);
 std::string scratch_directory();
 
-// The line end of standard output and standard error on this platform.
-std::string native_lines(const std::string &text);
+// The platform's empty device: /dev/null, or NUL on Windows.
+std::string null_device();
+
+// Cuts or extends the file open on `stream` to `size` bytes.
+void resize_file(std::FILE *stream, std::uint64_t size);
 
 }  // namespace tolvane::testing

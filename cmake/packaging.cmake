@@ -1,0 +1,51 @@
+# What `cmake --install` puts beside the tool, and the packages `cpack` makes.
+if(TOLVANE_DEBIAN_LAYOUT)
+  # Debian wants documentation compressed, reproducibly (no name, no time).
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  set(compressed ${PROJECT_BINARY_DIR}/tolvane.1.gz ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/doc/tolvane.1 > tolvane.1.gz
+    COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian > changelog.Debian.gz
+    DEPENDS doc/tolvane.1 packaging/changelog.Debian
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    VERBATIM)
+  add_custom_target(tolvane_compressed_docs ALL DEPENDS ${compressed})
+  install(FILES ${PROJECT_BINARY_DIR}/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Strip as Debian's own tools do: symbols and the compilers' notes.
+  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+    --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvane\"
+    COMMAND_ERROR_IS_FATAL ANY)")
+  install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    RENAME tolvane)
+else()
+  install(FILES doc/tolvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# Packages: `cpack` in a build made with -DTOLVANE_DEBIAN_LAYOUT=ON and
+# -DCMAKE_INSTALL_PREFIX=/usr writes tolvane_1.1-1_amd64.deb and a .tar.gz.
+set(TOLVANE_MAINTAINER "tolvane developers <tolvane@example.org>"
+  CACHE STRING "The package maintainer, name and address")
+set(CPACK_PACKAGE_NAME tolvane)
+set(CPACK_PACKAGE_VENDOR "tolvane developers")
+set(CPACK_PACKAGE_CONTACT "${TOLVANE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the sides and files of Famicom Disk System images")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVANE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The summary above is the synopsis line; this is the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tolvane reads a Famicom Disk System disk image and writes one line per disk
+side and one line per file: name, identifier, load addresses and kind. It
+checks the block structure on the way and ends with an exit status that tells
+a calling script exactly which check failed.")
+include(CPack)
