@@ -22,8 +22,10 @@ SideDescription typical_side(unsigned side_number, unsigned first_file) {
   const unsigned sizes[8] = {0x00E0, 0x4000, 0x2000, 0x1800, 0x0800, 0x1000, 0x2400, 0x0100};
   const unsigned loads[8] = {0x2800, 0x6000, 0x0000, 0x6000, 0x7800, 0x1000, 0xA000, 0xE000};
   const unsigned kinds[8] = {2, 0, 1, 0, 0, 1, 0, 0x40};
-  const char *names[8] = {"KYODAKU-", "MAIN", "CHR", "STAGE1", "STAGE2", "SPRITES", "MUSIC", "SAVE"};
-  for (unsigned i = 0; i < 8; ++i) builder.file(first_file + i, names[i], loads[i], sizes[i], kinds[i]);
+  const char *names[8] = {"KYODAKU-", "MAIN",    "CHR",   "STAGE1",
+                          "STAGE2",   "SPRITES", "MUSIC", "SAVE"};
+  for (unsigned i = 0; i < 8; ++i)
+    builder.file(first_file + i, names[i], loads[i], sizes[i], kinds[i]);
   return builder.sides().front();
 }
 
@@ -70,8 +72,9 @@ bool write_image(const std::string &path, long sides) {
   if (fd < 0) return false;
   bool ok = ftruncate(fd, static_cast<off_t>(sides) * SIDE_BYTES) == 0;
   for (long side = 0; ok && side < sides; ++side)
-    ok = write_side(fd, typical_side(static_cast<unsigned>(side & 1), static_cast<unsigned>((side * 8) & 0xFF)),
-                    static_cast<off_t>(side) * SIDE_BYTES);
+    ok = write_side(
+        fd, typical_side(static_cast<unsigned>(side & 1), static_cast<unsigned>((side * 8) & 0xFF)),
+        static_cast<off_t>(side) * SIDE_BYTES);
   return close(fd) == 0 && ok;
 }
 

@@ -45,10 +45,11 @@ int main(int argc, char **argv) {
       char kind[5];
       const char *kind_name = file[KIND_AT] == 0   ? "CODE"
                               : file[KIND_AT] == 1 ? "TILES"
-                              : file[KIND_AT] == 2 ? "PICTURE"
-                                              : (snprintf(kind, sizeof kind, "$%02X?", file[KIND_AT]), kind);
-      printf("%03d $%02X '%-8s' $%04X-$%04X [%s]\n", file[FILE_NUMBER_AT], file[FILE_ID_AT], file_name, load,
-             (unsigned)((int)load + (int)data - 1), kind_name);
+                              : file[KIND_AT] == 2
+                                  ? "PICTURE"
+                                  : (snprintf(kind, sizeof kind, "$%02X?", file[KIND_AT]), kind);
+      printf("%03d $%02X '%-8s' $%04X-$%04X [%s]\n", file[FILE_NUMBER_AT], file[FILE_ID_AT],
+             file_name, load, (unsigned)((int)load + (int)data - 1), kind_name);
       fseeko(image, (off_t)data, SEEK_CUR);
     }
     printf("%s\n", TOLVANE_SEPARATOR_TEXT);

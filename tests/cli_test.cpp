@@ -1,9 +1,9 @@
 // The built binary end to end: standard output, standard error and exit status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,14 +57,22 @@ TEST(Cli, ListsEverySideAndFile) {
 TEST(Cli, TrailingBytesOnlyWarn) {
   auto bytes = two_sides().trailing(16, 0x03).bytes();
   expect_result(run_tool({scratch_file("trailing.fds", bytes)}), TWO_SIDES_LISTING,
-             tool_diagnostic("16 excessive bytes\n"), 0);
+                tool_diagnostic("16 excessive bytes\n"), 0);
   bytes.resize(100);
-  expect_result(run_tool({scratch_file("short.fds", bytes)}), "", tool_diagnostic("100 excessive bytes\n"), 0);
+  expect_result(run_tool({scratch_file("short.fds", bytes)}), "",
+                tool_diagnostic("100 excessive bytes\n"), 0);
   expect_result(run_tool({scratch_file("empty.fds", "")}), "", "", 0);
 }
 
 TEST(Cli, EveryFailureHasItsStatusAndLine) {
-  struct Case { const char *label; std::size_t offset; std::uint8_t value; const char *message; int status; std::size_t listed_lines; };
+  struct Case {
+    const char *label;
+    std::size_t offset;
+    std::uint8_t value;
+    const char *message;
+    int status;
+    std::size_t listed_lines;
+  };
   const auto layout = two_sides();
   const std::size_t side_b = SIDE_BYTES;
   const Case cases[] = {
@@ -72,7 +80,8 @@ TEST(Cli, EveryFailureHasItsStatusAndLine) {
       {"second side's signature", side_b + 3, 'n', "Invalid disk header\n", 4, 7},
       {"file amount block", 56, 0x01, "Invalid file number header\n", 5, 0},
       {"file header block", layout.entry_offset(0, 2), 0x02, "Invalid file header $02\n", 6, 4},
-      {"file data block", layout.entry_offset(1, 1) + FILE_HEADER_BYTES, 0x00, "Invalid file header $00\n", 7, 10},
+      {"file data block", layout.entry_offset(1, 1) + FILE_HEADER_BYTES, 0x00,
+       "Invalid file header $00\n", 7, 10},
   };
   const auto sound = layout.bytes();
   for (const Case &c : cases) {
@@ -87,20 +96,22 @@ TEST(Cli, EveryFailureHasItsStatusAndLine) {
       listed += TWO_SIDES_LISTING.substr(start, end - start);
       start = end;
     }
-    expect_result(run_tool({scratch_file("bad.fds", bytes)}), listed, tool_diagnostic(c.message), c.status);
+    expect_result(run_tool({scratch_file("bad.fds", bytes)}), listed, tool_diagnostic(c.message),
+                  c.status);
   }
 }
 
 TEST(Cli, WithoutAnImagePathPrintsBannerAndUsage) {
-  expect_result(run_tool({}), "",
-             BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
+  expect_result(run_tool({}), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
 }
 
 TEST(Cli, ImagesThatCannotBeOpened) {
   const std::string missing = scratch_directory() + "/no such 'image'.fds";
-  expect_result(run_tool({missing}), "", tool_diagnostic("Can't open disk image '" + missing + "'\n"), 2);
+  expect_result(run_tool({missing}), "",
+                tool_diagnostic("Can't open disk image '" + missing + "'\n"), 2);
   const std::string directory = scratch_directory();
-  expect_result(run_tool({directory}), "", tool_diagnostic("Can't open disk image '" + directory + "'\n"), 2);
+  expect_result(run_tool({directory}), "",
+                tool_diagnostic("Can't open disk image '" + directory + "'\n"), 2);
   // A diagnostic longer than the writer's stack buffer is still one whole line.
   std::string deep = scratch_directory();
   while (deep.size() < 3000) deep += "/missing-directory";
@@ -110,14 +121,11 @@ TEST(Cli, ImagesThatCannotBeOpened) {
 
 TEST(Cli, NameBytesPassThroughRaw) {
   // A line feed inside a name is written like any other line end.
-  const auto bytes = ImageBuilder()
-                         .side("A\nB\xFF", 1)
-                         .file(0, "X\nY\t\x80", 0x6000, 1)
-                         .bytes();
+  const auto bytes = ImageBuilder().side("A\nB\xFF", 1).file(0, "X\nY\t\x80", 0x6000, 1).bytes();
   expect_result(run_tool({scratch_file("raw.fds", bytes)}),
-             "DISK 'A\nB\xFF'  Side B  Files 1  Maker $00  Version $00\n" + SEPARATOR +
-                 "000 $00 'X\nY\t\x80   ' $6000-$6000 [CODE]\n" + SEPARATOR,
-             "", 0);
+                "DISK 'A\nB\xFF'  Side B  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+                    "000 $00 'X\nY\t\x80   ' $6000-$6000 [CODE]\n" + SEPARATOR,
+                "", 0);
 }
 
 TEST(Cli, ImagesPastTwoGibibytesAreListedInFull) {
@@ -133,7 +141,8 @@ TEST(Cli, ImagesPastTwoGibibytesAreListedInFull) {
       builder.side("BIG", 0, static_cast<unsigned>(side & 0xFF), static_cast<unsigned>(side >> 8));
       const auto header = ImageBuilder::side_content(builder.sides().front());
       image.seekp(side * SIDE_BYTES);
-      image.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
+      image.write(reinterpret_cast<const char *>(header.data()),
+                  static_cast<std::streamsize>(header.size()));
       char line[80];
       std::snprintf(line, sizeof line, "DISK 'BIG '  Side A  Files 0  Maker $%02X  Version $%02X\n",
                     static_cast<unsigned>(side & 0xFF), static_cast<unsigned>(side >> 8));
@@ -161,14 +170,16 @@ TEST(Cli, EmptyArgumentVectorIsAUsageError) {
   if (!is_posix()) GTEST_SKIP() << "a process always has an argument vector here";
   RunOptions options;
   options.empty_argv = true;
-  expect_result(run_tool({}, options), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
+  expect_result(run_tool({}, options), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n",
+                1);
 }
 
 TEST(Cli, PipeIsNoImage) {
   if (!is_posix()) GTEST_SKIP() << "no /dev/stdin here";
   RunOptions piped;
   piped.stdin_pipe = true;
-  expect_result(run_tool({"/dev/stdin"}, piped), "", tool_diagnostic("Can't open disk image '/dev/stdin'\n"), 2);
+  expect_result(run_tool({"/dev/stdin"}, piped), "",
+                tool_diagnostic("Can't open disk image '/dev/stdin'\n"), 2);
 }
 
 TEST(Cli, DiagnosticsNameTheRealExecutable) {
@@ -199,11 +210,11 @@ TEST(Cli, TerminalShowsNoRawControlBytes) {
   terminal.stdout_terminal = true;
   // One byte stays one character: the quotes and the padding keep their columns.
   expect_result(run_tool({scratch_file("escapes.fds", bytes)}, terminal),
-             "DISK '?[2J'  Side B  Files 2  Maker $00  Version $00\n" + SEPARATOR +
-                 "000 $00 '?????   ' $6000-$6000 [CODE]\n"
-                 "001 $01 '? ~??   ' $6100-$610F [CODE]\n" +
-                 SEPARATOR,
-             "", 0);
+                "DISK '?[2J'  Side B  Files 2  Maker $00  Version $00\n" + SEPARATOR +
+                    "000 $00 '?????   ' $6000-$6000 [CODE]\n"
+                    "001 $01 '? ~??   ' $6100-$610F [CODE]\n" +
+                    SEPARATOR,
+                "", 0);
 }
 
 TEST(Cli, LostListingIsAFailure) {
@@ -217,7 +228,7 @@ TEST(Cli, LostListingIsAFailure) {
   auto broken = sound;
   broken[SIDE_BYTES] = 0;
   expect_result(run_tool({scratch_file("bad.fds", broken)}, full), "",
-             tool_diagnostic("Invalid disk header\n") + write_error, 4);
+                tool_diagnostic("Invalid disk header\n") + write_error, 4);
   // A listing whose closing separator crosses the end of a 4 KiB output
   // buffer: the full buffer fails as the listing is written, the rest of the
   // line goes with it, and the final flush finds nothing left to write. Only

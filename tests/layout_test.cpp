@@ -17,9 +17,12 @@ TEST(Layout, ReadsLittleEndianSixteenBits) {
 }
 
 TEST(Layout, SideLetterComesFromBitZeroOnly) {
-  struct Case { unsigned side_number; char letter; };
-  constexpr Case cases[] = {{0x00, 'A'}, {0x01, 'B'}, {0x02, 'A'}, {0x03, 'B'}, {0xFE, 'A'},
-                            {0xFF, 'B'}};
+  struct Case {
+    unsigned side_number;
+    char letter;
+  };
+  constexpr Case cases[] = {{0x00, 'A'}, {0x01, 'B'}, {0x02, 'A'},
+                            {0x03, 'B'}, {0xFE, 'A'}, {0xFF, 'B'}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.side_number);
     EXPECT_EQ(side_letter(c.side_number), c.letter);
@@ -27,10 +30,14 @@ TEST(Layout, SideLetterComesFromBitZeroOnly) {
 }
 
 TEST(Layout, KindTextNamesThreeKindsAndNumbersTheRest) {
-  struct Case { const char *name; std::uint8_t kind; const char *text; };
-  constexpr Case cases[] = {{"code", 0, "CODE"},          {"tiles", 1, "TILES"},
-                            {"picture", 2, "PICTURE"},    {"first unnamed", 3, "$03?"},
-                            {"letters", 0xAB, "$AB?"},    {"last", 0xFF, "$FF?"}};
+  struct Case {
+    const char *name;
+    std::uint8_t kind;
+    const char *text;
+  };
+  constexpr Case cases[] = {{"code", 0, "CODE"},       {"tiles", 1, "TILES"},
+                            {"picture", 2, "PICTURE"}, {"first unnamed", 3, "$03?"},
+                            {"letters", 0xAB, "$AB?"}, {"last", 0xFF, "$FF?"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_STREQ(kind_text(c.kind), c.text);
@@ -50,7 +57,11 @@ FileHeader decode(const char (&name)[9], unsigned load, unsigned size) {
 }
 
 TEST(Layout, FileNameEndsAtFirstZeroByteAndHoldsAtMostEight) {
-  struct Case { const char *label; char bytes[9]; const char *text; };
+  struct Case {
+    const char *label;
+    char bytes[9];
+    const char *text;
+  };
   const Case cases[] = {
       {"padded with zeros", {'M', 'A', 'I', 'N', 0, 0, 0, 0}, "MAIN"},
       {"eight full bytes", {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'}, "ABCDEFGH"},
@@ -74,9 +85,15 @@ TEST(Layout, DecodesEveryFileHeaderField) {
 }
 
 TEST(Layout, EndAddressIsNotReducedToSixteenBits) {
-  struct Case { unsigned load, size; std::int32_t end; };
-  constexpr Case cases[] = {{0x0200, 0x0100, 0x02FF}, {0x6000, 0, 0x5FFF}, {0, 0, -1},
-                            {0xFFFF, 2, 0x10000},     {0xFFFF, 0xFFFF, 0x1FFFD}};
+  struct Case {
+    unsigned load, size;
+    std::int32_t end;
+  };
+  constexpr Case cases[] = {{0x0200, 0x0100, 0x02FF},
+                            {0x6000, 0, 0x5FFF},
+                            {0, 0, -1},
+                            {0xFFFF, 2, 0x10000},
+                            {0xFFFF, 0xFFFF, 0x1FFFD}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.load);
     EXPECT_EQ(end_address(decode({}, c.load, c.size)), c.end);

@@ -21,15 +21,20 @@ TEST(SideListing, WritesDiskLineFilesAndSeparators) {
                          .file_id(0x10)
                          .bytes();
   expect_result(list_bytes(image),
-                 "DISK 'ABC '  Side B  Files 2  Maker $A4  Version $01\n" + SEPARATOR +
-                     "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"
-                     "001 $10 'CHR     ' $0000-$1FFF [TILES]\n" +
-                     SEPARATOR,
-                 "", 0);
+                "DISK 'ABC '  Side B  Files 2  Maker $A4  Version $01\n" + SEPARATOR +
+                    "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"
+                    "001 $10 'CHR     ' $0000-$1FFF [TILES]\n" +
+                    SEPARATOR,
+                "", 0);
 }
 
 TEST(SideListing, DiskLineFields) {
-  struct Case { const char *label; std::string name; unsigned side, maker, version; const char *line; };
+  struct Case {
+    const char *label;
+    std::string name;
+    unsigned side, maker, version;
+    const char *line;
+  };
   const Case cases[] = {
       {"zero ends the name", std::string("AB\0C", 4), 0, 0, 0,
        "DISK 'AB  '  Side A  Files 0  Maker $00  Version $00\n"},
@@ -60,7 +65,13 @@ TEST(SideListing, PrintableNamesShowEveryOtherByteAsAQuestionMark) {
 }
 
 TEST(SideListing, HeaderChecksFailInOrderWithNothingOnTheListing) {
-  struct Case { const char *label; std::size_t offset; std::uint8_t value; const char *message; int status; };
+  struct Case {
+    const char *label;
+    std::size_t offset;
+    std::uint8_t value;
+    const char *message;
+    int status;
+  };
   const Case cases[] = {
       {"block code", 0, 0x00, "Invalid disk header\n", 4},
       {"last signature byte", 14, '!', "Invalid disk header\n", 4},
@@ -83,7 +94,7 @@ TEST(SideListing, ShortHeaderReadIsReported) {
   const auto image = ImageBuilder().side().bytes();
   TempStream stream(std::vector<std::uint8_t>(image.begin(), image.begin() + 57));
   expect_result(list_stream(stream.get(), SIDE_BYTES), "", diagnostic("Can't read disk header\n"),
-                 3);
+                3);
 }
 
 TEST(FileListing, FileLineFields) {
@@ -95,31 +106,46 @@ TEST(FileListing, FileLineFields) {
     const char *line;
   };
   const Case cases[] = {
-      {"worked example", 0, 0, "MAIN", 0x0200, 0x0100, 0, "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"},
+      {"worked example", 0, 0, "MAIN", 0x0200, 0x0100, 0,
+       "000 $00 'MAIN    ' $0200-$02FF [CODE]\n"},
       {"empty file", 1, 1, "A", 0x6000, 0, 0, "001 $01 'A       ' $6000-$5FFF [CODE]\n"},
       {"empty file at zero", 2, 2, "B", 0, 0, 1, "002 $02 'B       ' $0000-$FFFFFFFF [TILES]\n"},
       {"past the top", 3, 3, "C", 0xFFFF, 2, 2, "003 $03 'C       ' $FFFF-$10000 [PICTURE]\n"},
       {"first unnamed kind", 7, 0xAB, "D", 0x2000, 1, 3, "007 $AB 'D       ' $2000-$2000 [$03?]\n"},
-      {"last kind", 200, 0xFF, "E", 0xC000, 0x4000, 0xFF, "200 $FF 'E       ' $C000-$FFFF [$FF?]\n"},
-      {"eight full bytes", 255, 0, "ABCDEFGH", 0x10, 0x10, 0, "255 $00 'ABCDEFGH' $0010-$001F [CODE]\n"},
-      {"first byte zero", 9, 9, std::string("\0XYZ", 4), 0x100, 1, 0, "009 $09 '        ' $0100-$0100 [CODE]\n"},
-      {"zero in the middle", 10, 0x0A, std::string("KY\0DA", 5), 0x100, 1, 0, "010 $0A 'KY      ' $0100-$0100 [CODE]\n"},
+      {"last kind", 200, 0xFF, "E", 0xC000, 0x4000, 0xFF,
+       "200 $FF 'E       ' $C000-$FFFF [$FF?]\n"},
+      {"eight full bytes", 255, 0, "ABCDEFGH", 0x10, 0x10, 0,
+       "255 $00 'ABCDEFGH' $0010-$001F [CODE]\n"},
+      {"first byte zero", 9, 9, std::string("\0XYZ", 4), 0x100, 1, 0,
+       "009 $09 '        ' $0100-$0100 [CODE]\n"},
+      {"zero in the middle", 10, 0x0A, std::string("KY\0DA", 5), 0x100, 1, 0,
+       "010 $0A 'KY      ' $0100-$0100 [CODE]\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    const auto image =
-        ImageBuilder().side("LIST").file(c.number, c.name, c.load, c.size, c.kind).file_id(c.id).bytes();
-    expect_result(list_bytes(image),
-                   "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR + c.line + SEPARATOR, "",
-                   0);
+    const auto image = ImageBuilder()
+                           .side("LIST")
+                           .file(c.number, c.name, c.load, c.size, c.kind)
+                           .file_id(c.id)
+                           .bytes();
+    expect_result(
+        list_bytes(image),
+        "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR + c.line + SEPARATOR,
+        "", 0);
   }
 }
 
-const std::string THREE_FILE_HEAD = "DISK 'WALK'  Side A  Files 3  Maker $00  Version $00\n" + SEPARATOR +
-                                     "000 $00 'ONE     ' $6000-$60FF [CODE]\n";
+const std::string THREE_FILE_HEAD = "DISK 'WALK'  Side A  Files 3  Maker $00  Version $00\n" +
+                                    SEPARATOR + "000 $00 'ONE     ' $6000-$60FF [CODE]\n";
 
 TEST(FileListing, BadBlockCodesEndTheRunWithoutClosingTheSide) {
-  struct Case { const char *label; bool in_header; std::uint8_t code; const char *message; int status; };
+  struct Case {
+    const char *label;
+    bool in_header;
+    std::uint8_t code;
+    const char *message;
+    int status;
+  };
   const Case cases[] = {
       {"header code zero", true, 0x00, "Invalid file header $00\n", 6},
       {"header code of a data block", true, 0x04, "Invalid file header $04\n", 6},
@@ -130,7 +156,10 @@ TEST(FileListing, BadBlockCodesEndTheRunWithoutClosingTheSide) {
     SCOPED_TRACE(c.label);
     ImageBuilder builder;
     builder.side("WALK").file(0, "ONE", 0x6000, 0x100).file(1, "TWO", 0x7000, 0x10);
-    if (c.in_header) builder.header_code(c.code); else builder.data_code(c.code);
+    if (c.in_header)
+      builder.header_code(c.code);
+    else
+      builder.data_code(c.code);
     builder.file(2, "THREE", 0, 0);
     expect_result(list_bytes(builder.bytes()), THREE_FILE_HEAD, diagnostic(c.message), c.status);
   }
@@ -144,14 +173,18 @@ TEST(FileListing, DataCodeAtEndOfImagePrintsAsMinusOne) {
   const auto entry = ImageBuilder::entry_bytes(last);
   image.insert(image.end(), entry.begin(), entry.begin() + FILE_HEADER_BYTES);
   expect_result(list_bytes(image),
-                 "DISK 'END '  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
-                     "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
-                 diagnostic("16 excessive bytes\n") + diagnostic("Invalid file header $FFFFFFFF\n"),
-                 7);
+                "DISK 'END '  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
+                    "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
+                diagnostic("16 excessive bytes\n") + diagnostic("Invalid file header $FFFFFFFF\n"),
+                7);
 }
 
 TEST(FileListing, ShortHeaderReadEndsTheLastSideQuietly) {
-  struct Case { const char *label; std::size_t trailing; std::string warning; };
+  struct Case {
+    const char *label;
+    std::size_t trailing;
+    std::string warning;
+  };
   const Case cases[] = {{"at the image's end", 0, ""},
                         {"inside trailing bytes", 15, diagnostic("15 excessive bytes\n")}};
   for (const Case &c : cases) {
@@ -163,9 +196,9 @@ TEST(FileListing, ShortHeaderReadEndsTheLastSideQuietly) {
                            .trailing(c.trailing, 0x03)
                            .bytes();
     expect_result(list_bytes(image),
-                   "DISK 'HOME'  Side A  Files 6  Maker $00  Version $00\n" + SEPARATOR +
-                       "000 $00 'FULL    ' $0000-$FF90 [CODE]\n" + SEPARATOR,
-                   c.warning, 0);
+                  "DISK 'HOME'  Side A  Files 6  Maker $00  Version $00\n" + SEPARATOR +
+                      "000 $00 'FULL    ' $0000-$FF90 [CODE]\n" + SEPARATOR,
+                  c.warning, 0);
   }
 }
 
@@ -179,23 +212,19 @@ TEST(FileListing, SeekPastTheEndEndsTheWalkQuietly) {
   image[data_size_at] = 0xFF;
   image[data_size_at + 1] = 0xFF;
   expect_result(list_bytes(image),
-                 "DISK 'SEEK'  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
-                     "000 $00 'BIG     ' $0000-$FFFE [CODE]\n" + SEPARATOR,
-                 "", 0);
+                "DISK 'SEEK'  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
+                    "000 $00 'BIG     ' $0000-$FFFE [CODE]\n" + SEPARATOR,
+                "", 0);
 }
 
 TEST(FileListing, EntriesRunOnIntoTheNextSide) {
-  const auto image = ImageBuilder()
-                         .side("ONE")
-                         .file(0, "FULL", 0, FILL_SIDE)
-                         .file_count(2)
-                         .side("TWO")
-                         .bytes();
+  const auto image =
+      ImageBuilder().side("ONE").file(0, "FULL", 0, FILL_SIDE).file_count(2).side("TWO").bytes();
   // The next header read starts at the next side's first byte, 0x01.
   expect_result(list_bytes(image),
-                 "DISK 'ONE '  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
-                     "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
-                 diagnostic("Invalid file header $01\n"), 6);
+                "DISK 'ONE '  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
+                    "000 $00 'FULL    ' $0000-$FF90 [CODE]\n",
+                diagnostic("Invalid file header $01\n"), 6);
 }
 
 TEST(FileListing, NoEntryBeyondTheCountIsRead) {
@@ -207,13 +236,16 @@ TEST(FileListing, NoEntryBeyondTheCountIsRead) {
                          .file_count(1)
                          .bytes();
   expect_result(list_bytes(image),
-                 "DISK 'CNT '  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
-                     "000 $00 'ONE     ' $6000-$60FF [CODE]\n" + SEPARATOR,
-                 "", 0);
+                "DISK 'CNT '  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+                    "000 $00 'ONE     ' $6000-$60FF [CODE]\n" + SEPARATOR,
+                "", 0);
 }
 
 TEST(ImageListing, SizesWithoutAWholeSideOnlyWarn) {
-  struct Case { std::size_t size; std::string err; };
+  struct Case {
+    std::size_t size;
+    std::string err;
+  };
   const Case cases[] = {{0, ""},
                         {1, diagnostic("1 excessive bytes\n")},
                         {65499, diagnostic("65499 excessive bytes\n")}};
@@ -235,25 +267,21 @@ TEST(ImageListing, ListsEverySideFromItsOwnOffsetAfterTheWarning) {
                          .trailing(16, 0xEE)
                          .bytes();
   expect_result(list_bytes(image),
-                 "DISK 'TWO '  Side A  Files 1  Maker $01  Version $00\n" + SEPARATOR +
-                     "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n" + SEPARATOR +
-                     "DISK 'TWO '  Side B  Files 1  Maker $01  Version $00\n" + SEPARATOR +
-                     "005 $05 'BOOT    ' $6000-$601F [CODE]\n" + SEPARATOR,
-                 diagnostic("16 excessive bytes\n"), 0);
+                "DISK 'TWO '  Side A  Files 1  Maker $01  Version $00\n" + SEPARATOR +
+                    "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n" + SEPARATOR +
+                    "DISK 'TWO '  Side B  Files 1  Maker $01  Version $00\n" + SEPARATOR +
+                    "005 $05 'BOOT    ' $6000-$601F [CODE]\n" + SEPARATOR,
+                diagnostic("16 excessive bytes\n"), 0);
 }
 
 TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
-  auto image = ImageBuilder()
-                   .side("OK").file(0, "A", 0, 1)
-                   .side("BAD")
-                   .side("NOT")
-                   .bytes();
+  auto image = ImageBuilder().side("OK").file(0, "A", 0, 1).side("BAD").side("NOT").bytes();
   image[SIDE_BYTES] = 0x00;      // side 1 fails its signature
   image[2 * SIDE_BYTES] = 0x00;  // side 2 would too, but is never reached
   expect_result(list_bytes(image),
-                 "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
-                     "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEPARATOR,
-                 diagnostic("Invalid disk header\n"), 4);
+                "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+                    "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEPARATOR,
+                diagnostic("Invalid disk header\n"), 4);
 }
 
 }  // namespace

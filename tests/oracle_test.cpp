@@ -39,9 +39,14 @@ TEST(FuzzOracle, RejectsListingsThatBreakTheirShape) {
   const auto size = static_cast<std::int64_t>(image.size());
   const std::string name = current_program_name();
   ASSERT_EQ(check_listing(size, sound.status, sound.out, sound.err, name), "");
-  struct Case { const char *label; int status; std::string out; std::string err; };
+  struct Case {
+    const char *label;
+    int status;
+    std::string out;
+    std::string err;
+  };
   std::string lowercase = sound.out;
-  lowercase[lowercase.find("$A4")+1] = 'a';
+  lowercase[lowercase.find("$A4") + 1] = 'a';
   const Case cases[] = {
       {"undefined status", 9, sound.out, sound.err},
       {"status without its diagnostic", 4, "", ""},

@@ -52,10 +52,11 @@ std::vector<SideLines> split_listing(const std::string &listing) {
 // bytes, as when it shrinks during the run: each read past the cut comes up
 // short, and the result follows from where the cut falls.
 RunResult expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &lines,
-                     std::size_t present, std::size_t full) {
+                       std::size_t present, std::size_t full) {
   RunResult expected;
   expected.status = 0;
-  if (full % SIDE_BYTES != 0) expected.err = diagnostic(std::to_string(full % SIDE_BYTES) + " excessive bytes\n");
+  if (full % SIDE_BYTES != 0)
+    expected.err = diagnostic(std::to_string(full % SIDE_BYTES) + " excessive bytes\n");
   for (std::size_t side = 0; side < full / SIDE_BYTES; ++side) {
     if (present < side * SIDE_BYTES + SIDE_HEADER_BYTES) {
       expected.err += diagnostic("Can't read disk header\n");
@@ -102,7 +103,9 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
       sides += SEPARATOR;
     }
     const std::string warning =
-        length % SIDE_BYTES != 0 ? diagnostic(std::to_string(length % SIDE_BYTES) + " excessive bytes\n") : "";
+        length % SIDE_BYTES != 0
+            ? diagnostic(std::to_string(length % SIDE_BYTES) + " excessive bytes\n")
+            : "";
     ASSERT_EQ(cut.out, sides) << "cut at " << length;
     ASSERT_EQ(cut.err, warning) << "cut at " << length;
     ASSERT_EQ(cut.status, 0) << "cut at " << length;

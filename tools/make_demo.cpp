@@ -29,7 +29,8 @@ int main(int argc, char **argv) {
                          .file_id(0x22)
                          .bytes();
   std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char *>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.write(reinterpret_cast<const char *>(image.data()),
+            static_cast<std::streamsize>(image.size()));
   out.close();
   if (!out) {
     std::cerr << argv[1] << ": cannot write\n";

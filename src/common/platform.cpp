@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
-#include <cerrno>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <cerrno>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #include <climits>

@@ -21,8 +21,8 @@ enum BlockCode : std::uint8_t {
 // Offsets (…_AT) are counted from the start of the side.
 constexpr std::size_t SIDE_HEADER_SIZE = 58;
 // The disk information block's code and "*NINTENDO-HVC*": the first bytes of every side.
-constexpr std::uint8_t DISK_SIGNATURE[] = {DISK_INFO_BLOCK_CODE, '*', 'N', 'I', 'N', 'T', 'E', 'N',
-                                           'D', 'O', '-', 'H', 'V', 'C', '*'};
+constexpr std::uint8_t DISK_SIGNATURE[] = {
+    DISK_INFO_BLOCK_CODE, '*', 'N', 'I', 'N', 'T', 'E', 'N', 'D', 'O', '-', 'H', 'V', 'C', '*'};
 constexpr std::size_t DISK_SIGNATURE_SIZE = sizeof DISK_SIGNATURE;
 constexpr std::size_t SIDE_MAKER_CODE_AT = 15;
 constexpr std::size_t SIDE_DISK_NAME_AT = 16;  // 4 character bytes

@@ -75,7 +75,8 @@ ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out, Nam
       return EXIT_BAD_FILE_DATA_BLOCK;
     }
     if (entry[FILE_DATA_BLOCK_CODE_AT] != FILE_DATA_BLOCK_CODE) {
-      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(entry[FILE_DATA_BLOCK_CODE_AT]));
+      diagnose("Invalid file header $%02X\n",
+               static_cast<unsigned>(entry[FILE_DATA_BLOCK_CODE_AT]));
       return EXIT_BAD_FILE_DATA_BLOCK;
     }
     FileHeader file = decode_file_header(entry);

@@ -24,8 +24,8 @@ std::string take(std::FILE *stream, char *&buffer, std::size_t &size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   // fmemopen refuses an empty buffer; an empty image is never read anyway.
   static char empty[1];
-  std::FILE *image = size > 0 ? fmemopen(const_cast<std::uint8_t *>(data), size, "rb")
-                              : fmemopen(empty, 1, "rb");
+  std::FILE *image =
+      size > 0 ? fmemopen(const_cast<std::uint8_t *>(data), size, "rb") : fmemopen(empty, 1, "rb");
   char *out_buffer = nullptr;
   char *err_buffer = nullptr;
   std::size_t out_size = 0;
@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (image == nullptr || out == nullptr || err == nullptr) std::abort();
 
   tolvane::set_diagnostic_stream(err);
-  const int status = tolvane::list_image(image, static_cast<std::int64_t>(size), out,
-                                                tolvane::NAMES_RAW);
+  const int status =
+      tolvane::list_image(image, static_cast<std::int64_t>(size), out, tolvane::NAMES_RAW);
   tolvane::set_diagnostic_stream(nullptr);
   std::fclose(image);
   const std::string listing = take(out, out_buffer, out_size);

@@ -21,7 +21,9 @@ struct Reader {
     if (error.empty()) error = what + " at byte " + std::to_string(at);
     return false;
   }
-  bool peek(const std::string &literal) const { return text.compare(at, literal.size(), literal) == 0; }
+  bool peek(const std::string &literal) const {
+    return text.compare(at, literal.size(), literal) == 0;
+  }
   bool literal(const std::string &expected) {
     if (!peek(expected)) return fail("expected \"" + expected + "\"");
     at += expected.size();
@@ -33,7 +35,9 @@ struct Reader {
     for (std::size_t i = 0; i < digits; ++i, ++at) {
       if (done()) return fail("hex digit missing");
       const char c = text[at];
-      const long digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      const long digit = (c >= '0' && c <= '9')   ? c - '0'
+                         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                  : -1;
       if (digit < 0) return fail("not an uppercase hex digit");
       value = value * 16 + digit;
     }
@@ -43,7 +47,8 @@ struct Reader {
   bool decimal(long &value) {
     const std::size_t start = at;
     value = 0;
-    while (!done() && text[at] >= '0' && text[at] <= '9' && value < 100000) value = value * 10 + (text[at++] - '0');
+    while (!done() && text[at] >= '0' && text[at] <= '9' && value < 100000)
+      value = value * 10 + (text[at++] - '0');
     if (at == start) return fail("decimal missing");
     if (text[start] == '0' && at - start > 1) return fail("leading zero");
     return true;
@@ -68,8 +73,8 @@ bool disk_line(Reader &r, long &files) {
   ++r.at;
   if (!r.literal("  Files ") || !r.decimal(files)) return false;
   if (files > 255) return r.fail("file count above 255");
-  return r.literal("  Maker $") && r.hex(2, maker) && r.literal("  Version $") && r.hex(2, version) &&
-         r.literal("\n") && r.literal(SEPARATOR);
+  return r.literal("  Maker $") && r.hex(2, maker) && r.literal("  Version $") &&
+         r.hex(2, version) && r.literal("\n") && r.literal(SEPARATOR);
 }
 
 bool file_line(Reader &r) {
@@ -94,11 +99,16 @@ bool file_line(Reader &r) {
   const long size = end - load + 1;
   if (size < 0 || size > 0xFFFF) return r.fail("end address does not follow from a 16-bit size");
   if (!r.literal(" [")) return false;
-  if (r.peek("CODE]")) r.at += 5;
-  else if (r.peek("TILES]")) r.at += 6;
-  else if (r.peek("PICTURE]")) r.at += 8;
-  else if (!r.literal("$") || !r.hex(2, kind) || !r.literal("?]")) return false;
-  else if (kind < 3) return r.fail("named kind printed as a number");
+  if (r.peek("CODE]"))
+    r.at += 5;
+  else if (r.peek("TILES]"))
+    r.at += 6;
+  else if (r.peek("PICTURE]"))
+    r.at += 8;
+  else if (!r.literal("$") || !r.hex(2, kind) || !r.literal("?]"))
+    return false;
+  else if (kind < 3)
+    return r.fail("named kind printed as a number");
   return r.literal("\n");
 }
 
@@ -146,7 +156,8 @@ std::string check_err(std::int64_t image_size, int status, const std::string &er
     case 0: return rest.empty() ? "" : "diagnostic on a sound run";
     case 3: return rest == prefix + "Can't read disk header\n" ? "" : "wrong status 3 diagnostic";
     case 4: return rest == prefix + "Invalid disk header\n" ? "" : "wrong status 4 diagnostic";
-    case 5: return rest == prefix + "Invalid file number header\n" ? "" : "wrong status 5 diagnostic";
+    case 5:
+      return rest == prefix + "Invalid file number header\n" ? "" : "wrong status 5 diagnostic";
     case 6:
     case 7: {
       const std::string head = prefix + "Invalid file header $";

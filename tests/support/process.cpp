@@ -22,8 +22,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <termios.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 extern char **environ;  // NOLINT(readability-redundant-declaration): not declared everywhere
 #endif
@@ -74,7 +74,8 @@ std::string read_all(const fs::path &path) {
 // The tests sit beside the tool; the build's own path for it is a host path.
 std::string tool_path() {
   char buffer[EXECUTABLE_PATH_CAPACITY];
-  if (!executable_path(buffer, sizeof buffer)) throw std::runtime_error("cannot find the test's path");
+  if (!executable_path(buffer, sizeof buffer))
+    throw std::runtime_error("cannot find the test's path");
   return (fs::path(buffer).parent_path() / TOLVANE_BINARY_NAME).string();
 }
 #else
@@ -161,8 +162,8 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   for (const std::string &argument : arguments) command += " " + quote(argument);
 
   HANDLE in = open_inheritable("NUL", false);
-  HANDLE out = open_inheritable(
-      options.stdout_path.empty() ? out_path.string() : options.stdout_path, true);
+  HANDLE out =
+      open_inheritable(options.stdout_path.empty() ? out_path.string() : options.stdout_path, true);
   HANDLE err = open_inheritable(err_path.string(), true);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -264,7 +265,7 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   const fs::path err_path = scratch().fresh("stderr");
   std::unique_ptr<Terminal> terminal;
   if (options.stdout_terminal) terminal = std::make_unique<Terminal>();
-  const std::string target = terminal          ? terminal->path()
+  const std::string target = terminal                      ? terminal->path()
                              : options.stdout_path.empty() ? out_path.string()
                                                            : options.stdout_path;
 
@@ -295,7 +296,8 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   argv.push_back(nullptr);
 
   pid_t child = 0;
-  const int failed = posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failed =
+      posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (options.stdin_pipe) {
     // The child holds the only read end; closing the write end gives it EOF.

@@ -12,12 +12,12 @@
 namespace tolvane::testing {
 
 struct RunOptions {
-  std::string executable;          // default: the tool under test
-  std::string stdout_path;         // default: a capture file; else output goes there uncaptured
-  bool stdout_terminal = false;    // standard output on a pseudo-terminal, captured (POSIX only)
-  bool stdin_pipe = false;         // standard input: an empty pipe (POSIX only), else the null device
-  bool empty_argv = false;         // start with no argument vector at all (POSIX only)
-  bool argv0_given = false;        // use `argv0` as the first argument instead of the path
+  std::string executable;        // default: the tool under test
+  std::string stdout_path;       // default: a capture file; else output goes there uncaptured
+  bool stdout_terminal = false;  // standard output on a pseudo-terminal, captured (POSIX only)
+  bool stdin_pipe = false;       // standard input: an empty pipe (POSIX only), else the null device
+  bool empty_argv = false;       // start with no argument vector at all (POSIX only)
+  bool argv0_given = false;      // use `argv0` as the first argument instead of the path
   std::string argv0;
 };
 

@@ -9,7 +9,8 @@ namespace tolvane::testing {
 struct RunResult {
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error, byte for byte
-  int status = -1;  // the exit status by number, as a script sees it; 128 + signal for a killed child
+  int status =
+      -1;  // the exit status by number, as a script sees it; 128 + signal for a killed child
   // How the run ended its lines: "\r\n" for the tool on Windows, whose
   // standard streams are text streams; "\n" otherwise.
   std::string line_end = "\n";
