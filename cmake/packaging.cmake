@@ -1,32 +1,50 @@
 # What `cmake --install` puts beside the tool, and the packages `cpack` makes.
-if(TOLVANE_DEBIAN_LAYOUT)
-  # Debian wants documentation compressed, reproducibly (no name, no time).
-  find_program(GZIP_PROGRAM gzip REQUIRED)
-  set(compressed ${PROJECT_BINARY_DIR}/tolvane.1.gz ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
-  add_custom_command(OUTPUT ${compressed}
-    COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/doc/tolvane.1 > tolvane.1.gz
-    COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian > changelog.Debian.gz
-    DEPENDS doc/tolvane.1 packaging/changelog.Debian
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+if(WIN32)
+  # A zip to unpack anywhere: the program, its manual rendered as text, the
+  # README and the licence side by side.
+  find_program(GROFF_PROGRAM groff REQUIRED)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tolvane-manual.txt
+    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF_PROGRAM} -DPAGE=${PROJECT_SOURCE_DIR}/doc/tolvane.1
+      -DOUTPUT=${PROJECT_BINARY_DIR}/tolvane-manual.txt
+      -P ${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake
+    DEPENDS doc/tolvane.1 ${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake
     VERBATIM)
-  add_custom_target(tolvane_compressed_docs ALL DEPENDS ${compressed})
-  install(FILES ${PROJECT_BINARY_DIR}/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  # Strip as Debian's own tools do: symbols and the compilers' notes.
-  install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-    --remove-section=.comment --remove-section=.note
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvane\"
-    COMMAND_ERROR_IS_FATAL ANY)")
-  install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-    RENAME tolvane)
+  add_custom_target(tolvane_manual_text ALL DEPENDS ${PROJECT_BINARY_DIR}/tolvane-manual.txt)
+  install(TARGETS tolvane RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE ${PROJECT_BINARY_DIR}/tolvane-manual.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
 else()
-  install(FILES doc/tolvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TOLVANE_DEBIAN_LAYOUT)
+    # Debian wants documentation compressed, reproducibly (no name, no time).
+    find_program(GZIP_PROGRAM gzip REQUIRED)
+    set(compressed ${PROJECT_BINARY_DIR}/tolvane.1.gz ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/doc/tolvane.1 > tolvane.1.gz
+      COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian > changelog.Debian.gz
+      DEPENDS doc/tolvane.1 packaging/changelog.Debian
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+      VERBATIM)
+    add_custom_target(tolvane_compressed_docs ALL DEPENDS ${compressed})
+    install(FILES ${PROJECT_BINARY_DIR}/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # Strip as Debian's own tools do: symbols and the compilers' notes.
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+      --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvane\"
+      COMMAND_ERROR_IS_FATAL ANY)")
+    install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
+      DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+      RENAME tolvane)
+  else()
+    install(FILES doc/tolvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
 endif()
 
 # Packages: `cpack` in a build made with -DTOLVANE_DEBIAN_LAYOUT=ON and
-# -DCMAKE_INSTALL_PREFIX=/usr writes tolvane_1.1-1_amd64.deb and a .tar.gz.
+# -DCMAKE_INSTALL_PREFIX=/usr writes tolvane_VERSION-1_ARCH.deb and a
+# .tar.gz; in a Windows build, tolvane-VERSION-win64.zip.
 set(TOLVANE_MAINTAINER "tolvane developers <tolvane@example.org>"
   CACHE STRING "The package maintainer, name and address")
 set(CPACK_PACKAGE_NAME tolvane)
@@ -34,7 +52,9 @@ set(CPACK_PACKAGE_VENDOR "tolvane developers")
 set(CPACK_PACKAGE_CONTACT "${TOLVANE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the sides and files of Famicom Disk System images")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_GENERATOR DEB TGZ)
+if(NOT WIN32)
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -167,7 +167,8 @@ TEST(Cli, ImagesPastTwoGibibytesAreListedInFull) {
 TEST(Cli, NullDeviceIsAnEmptyImage) { expect_result(run_tool({null_device()}), "", "", 0); }
 
 TEST(Cli, EmptyArgumentVectorIsAUsageError) {
-  if (!is_posix()) GTEST_SKIP() << "a process always has an argument vector here";
+  if (!is_posix() || runs_under_emulator())
+    GTEST_SKIP() << "a process always has an argument vector here";
   RunOptions options;
   options.empty_argv = true;
   expect_result(run_tool({}, options), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n",

@@ -63,6 +63,13 @@ Scratch &scratch() {
   return instance;
 }
 
+// The emulator the build runs the target's programs with, as its words; empty
+// where they run natively.
+const std::vector<std::string> &emulator() {
+  static const std::vector<std::string> words TOLVANE_EMULATOR;
+  return words;
+}
+
 std::string read_all(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -81,6 +88,8 @@ std::string tool_path() {
 #else
 std::string tool_path() { return TOLVANE_BINARY; }
 #endif
+
+bool runs_under_emulator() { return !emulator().empty(); }
 
 std::string tool_diagnostic(const std::string &message) {
   return tool_real_path() + ": " + message;
@@ -285,19 +294,24 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
 
-  std::vector<std::string> words;
-  if (!options.empty_argv) {
+  // Under the emulator (qemu-user) the tool is its argument, and qemu's -0
+  // sets the first argument the tool sees; qemu always gives it one.
+  std::vector<std::string> words = emulator();
+  const std::string program = words.empty() ? executable : words.front();
+  if (!words.empty() && options.argv0_given) words.insert(words.end(), {"-0", options.argv0});
+  if (!words.empty()) {
+    words.push_back(executable);
+  } else if (!options.empty_argv) {
     words.push_back(options.argv0_given ? options.argv0 : executable);
-    words.insert(words.end(), arguments.begin(), arguments.end());
   }
+  if (!words.empty()) words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char *> argv;
   argv.reserve(words.size() + 1);
   for (std::string &word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   pid_t child = 0;
-  const int failed =
-      posix_spawn(&child, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (options.stdin_pipe) {
     // The child holds the only read end; closing the write end gives it EOF.

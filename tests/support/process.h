@@ -24,6 +24,10 @@ struct RunOptions {
 // True where the POSIX-only options above and /dev/full exist.
 bool is_posix();
 
+// True when the tool runs under the build's emulator (qemu-user for the
+// Linux cross builds), which always gives it a first argument.
+bool runs_under_emulator();
+
 // The tool under test, as the build produced it.
 std::string tool_path();
 
