@@ -276,8 +276,8 @@ TEST(ImageListing, ListsEverySideFromItsOwnOffsetAfterTheWarning) {
 
 TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
   auto image = ImageBuilder().side("OK").file(0, "A", 0, 1).side("BAD").side("NOT").bytes();
-  image[SIDE_BYTES] = 0x00;      // side 1 fails its signature
-  image[2 * SIDE_BYTES] = 0x00;  // side 2 would too, but is never reached
+  image[SIDE_BYTES] = 0x00;                   // side 1 fails its signature
+  image[std::size_t{2} * SIDE_BYTES] = 0x00;  // side 2 would too, but is never reached
   expect_result(list_bytes(image),
                 "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
                     "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEPARATOR,
