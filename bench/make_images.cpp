@@ -9,8 +9,11 @@
 
 #include "image_builder.h"
 
+using tolvane::testing::ENTRY_HEAD_BYTES;
 using tolvane::testing::FileDescription;
 using tolvane::testing::ImageBuilder;
+using tolvane::testing::SIDE_BYTES;
+using tolvane::testing::SIDE_HEADER_BYTES;
 using tolvane::testing::SideDescription;
 
 namespace {
