@@ -294,17 +294,19 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
 
-  // Under the emulator (qemu-user) the tool is its argument, and qemu's -0
-  // sets the first argument the tool sees; qemu always gives it one.
-  std::vector<std::string> words = emulator();
-  const std::string program = words.empty() ? executable : words.front();
-  if (!words.empty() && options.argv0_given) words.insert(words.end(), {"-0", options.argv0});
-  if (!words.empty()) {
+  std::vector<std::string> words;
+  if (runs_under_emulator()) {
+    // The emulator (qemu-user) runs the tool named after its own words; its
+    // -0 sets the first argument the tool sees, and it always gives one.
+    words = emulator();
+    if (options.argv0_given) words.insert(words.end(), {"-0", options.argv0});
     words.push_back(executable);
+    words.insert(words.end(), arguments.begin(), arguments.end());
   } else if (!options.empty_argv) {
     words.push_back(options.argv0_given ? options.argv0 : executable);
+    words.insert(words.end(), arguments.begin(), arguments.end());
   }
-  if (!words.empty()) words.insert(words.end(), arguments.begin(), arguments.end());
+  const std::string program = runs_under_emulator() ? emulator().front() : executable;
   std::vector<char *> argv;
   argv.reserve(words.size() + 1);
   for (std::string &word : words) argv.push_back(word.data());
