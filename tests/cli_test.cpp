@@ -74,10 +74,9 @@ TEST(Cli, EveryFailureHasItsStatusAndLine) {
     std::size_t listed_lines;
   };
   const auto layout = two_sides();
-  const std::size_t side_b = SIDE_BYTES;
   const Case cases[] = {
       {"signature", 0, 0x00, "Invalid disk header\n", 4, 0},
-      {"second side's signature", side_b + 3, 'n', "Invalid disk header\n", 4, 7},
+      {"second side's signature", SIDE_BYTES + 3, 'n', "Invalid disk header\n", 4, 7},
       {"file amount block", 56, 0x01, "Invalid file number header\n", 5, 0},
       {"file header block", layout.entry_offset(0, 2), 0x02, "Invalid file header $02\n", 6, 4},
       {"file data block", layout.entry_offset(1, 1) + FILE_HEADER_BYTES, 0x00,

@@ -75,10 +75,8 @@ std::string read_all(const fs::path &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
-
 #if defined(_WIN32)
-// The tests sit beside the tool; the build's own path for it is a host path.
+// The tool under test. The tests sit beside it; the build's own path for it is a host path.
 std::string tool_path() {
   char buffer[EXECUTABLE_PATH_CAPACITY];
   if (!executable_path(buffer, sizeof buffer))
@@ -86,8 +84,11 @@ std::string tool_path() {
   return (fs::path(buffer).parent_path() / TOLVANE_BINARY_NAME).string();
 }
 #else
+// The tool under test, as the build produced it.
 std::string tool_path() { return TOLVANE_BINARY; }
 #endif
+
+}  // namespace
 
 bool runs_under_emulator() { return !emulator().empty(); }
 

@@ -28,9 +28,6 @@ bool is_posix();
 // Linux cross builds), which always gives it a first argument.
 bool runs_under_emulator();
 
-// The tool under test, as the build produced it.
-std::string tool_path();
-
 // The absolute path the tool reports as its own name: its real path with
 // every symlink resolved.
 std::string tool_real_path();
