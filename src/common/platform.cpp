@@ -5,6 +5,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <climits>
+#include <cstdlib>
 #else
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -29,9 +31,48 @@ int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
 }
 
 namespace {
+HANDLE handle_of(std::FILE *stream) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
+
 bool is_pipe(std::FILE *stream) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  const HANDLE handle = handle_of(stream);
   return handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_PIPE;
+}
+
+// A console is what the console calls accept: _isatty would also take the
+// NUL device, which is a character device but shows nothing.
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Writes UTF-8 text to a console as UTF-16, each line feed as CR LF, in one
+// call. The console then shows every character as written, whatever its own
+// code page; bytes that are no UTF-8 show as U+FFFD.
+void write_console(HANDLE console, const char *text, std::size_t length) {
+  if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) return;
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
+  if (units <= 0) return;
+  std::size_t line_feeds = 0;
+  for (std::size_t i = 0; i < length; ++i) line_feeds += text[i] == '\n' ? 1 : 0;
+  const std::size_t room = static_cast<std::size_t>(units) + line_feeds;
+  wchar_t local[1024];
+  wchar_t *const wide = room <= sizeof local / sizeof local[0]
+                            ? local
+                            : static_cast<wchar_t *>(std::malloc(room * sizeof(wchar_t)));
+  if (wide == nullptr) return;
+  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide, units);
+  // Widen the line ends in place, from the back.
+  std::size_t to = room;
+  for (std::size_t from = static_cast<std::size_t>(units); from > 0;) {
+    const wchar_t unit = wide[--from];
+    wide[--to] = unit;
+    if (unit == L'\n') wide[--to] = L'\r';
+  }
+  DWORD written = 0;
+  WriteConsoleW(console, wide, static_cast<DWORD>(room), &written, nullptr);
+  if (wide != local) std::free(wide);
 }
 }  // namespace
 
@@ -48,11 +89,17 @@ std::int64_t measure_image_size(std::FILE *stream) {
   return size;
 }
 
-bool is_terminal(std::FILE *stream) { return _isatty(_fileno(stream)) != 0; }
+bool is_terminal(std::FILE *stream) { return is_console(handle_of(stream)); }
 
 void write_standard_error(const char *text, std::size_t length) {
-  // The C runtime's stream turns each line feed into CR LF.
-  std::fwrite(text, 1, length, stderr);
+  const HANDLE handle = handle_of(stderr);
+  if (is_console(handle)) {
+    write_console(handle, text, length);
+  } else {
+    // A file or a pipe gets the UTF-8 bytes; the C runtime's stream turns
+    // each line feed into CR LF.
+    std::fwrite(text, 1, length, stderr);
+  }
 }
 
 bool executable_path(char *buffer, std::size_t capacity) {

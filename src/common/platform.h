@@ -21,12 +21,15 @@ int seek_to(std::FILE *stream, std::int64_t offset, int whence);
 // it is read just to learn its size.
 std::int64_t measure_image_size(std::FILE *stream);
 
-// True when `stream` writes to a terminal (a console on Windows).
+// True when `stream` writes to a terminal: on Windows, a console (the NUL
+// device, a character device too, is none).
 bool is_terminal(std::FILE *stream);
 
 // Writes `length` bytes to standard error, unbuffered, in the platform's text
 // convention. Goes to the file descriptor itself where it can: the run then
-// never touches the stdio stream, and a line is written in one call.
+// never touches the stdio stream, and a line is written in one call. On a
+// Windows console the UTF-8 text is shown as its characters, whatever the
+// console's code page.
 void write_standard_error(const char *text, std::size_t length);
 
 // Writes the absolute path of the running executable, as the operating system
