@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
 #include "image_builder.h"
 #include "support/process.h"
 
@@ -165,6 +166,54 @@ TEST(Cli, ImagesPastTwoGibibytesAreListedInFull) {
 
 TEST(Cli, NullDeviceIsAnEmptyImage) { expect_result(run_tool({null_device()}), "", "", 0); }
 
+TEST(Cli, NullDeviceIsNoTerminal) {
+  // Output sent nowhere keeps its raw name bytes: the device is no terminal,
+  // though Windows calls NUL a character device.
+  std::FILE *const nowhere = std::fopen(null_device().c_str(), "w");
+  ASSERT_NE(nowhere, nullptr);
+  EXPECT_FALSE(is_terminal(nowhere));
+  std::fclose(nowhere);
+}
+
+// Names in other scripts than Latin, and outside the Basic Multilingual Plane.
+const char *const NAMES_IN_ANY_SCRIPT[] = {"ディスク.fds", "плёнка.fds", "disk-🎮.fds",
+                                           "ゼルダの伝説 (Japan).fds"};
+
+TEST(Cli, ImagesOpenWhateverTheirName) {
+  const auto bytes = two_sides().bytes();
+  for (const char *name : NAMES_IN_ANY_SCRIPT) {
+    SCOPED_TRACE(name);
+    expect_result(run_tool({scratch_file(name, bytes)}), TWO_SIDES_LISTING, "", 0);
+    // A missing one is named with the bytes it was given.
+    const std::string missing = scratch_directory() + "/" + name;
+    expect_result(run_tool({missing}), "",
+                  tool_diagnostic("Can't open disk image '" + missing + "'\n"), 2);
+  }
+}
+
+TEST(Cli, ToolNamesItsFolderAsWritten) {
+  for (const char *folder : {"ツール", "🎮"}) {
+    SCOPED_TRACE(folder);
+    RunOptions copy;
+    copy.executable = scratch_copy_of_tool(folder);
+    expect_result(run_tool({}, copy), "",
+                  BANNER + "Usage: " + real_path(copy.executable) + " file.fds\n", 1);
+  }
+}
+
+TEST(Cli, TerminalShowsPathsAsWritten) {
+  // On Windows a console in its own code page (437 here) would show UTF-8
+  // bytes as other characters: the path must arrive as its own characters.
+  RunOptions terminal;
+  terminal.terminal = true;
+  terminal.executable = scratch_copy_of_tool("ツール");
+  const std::string program = real_path(terminal.executable);
+  const std::string missing = scratch_directory("плёнка") + "/ゲーム.fds";
+  expect_result(run_tool({missing}, terminal),
+                program + ": Can't open disk image '" + missing + "'\n", "", 2);
+  expect_result(run_tool({}, terminal), BANNER + "Usage: " + program + " file.fds\n", "", 1);
+}
+
 TEST(Cli, EmptyArgumentVectorIsAUsageError) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "a process always has an argument vector here";
@@ -198,7 +247,6 @@ TEST(Cli, DiagnosticsNameTheRealExecutable) {
 }
 
 TEST(Cli, TerminalShowsNoRawControlBytes) {
-  if (!is_posix()) GTEST_SKIP() << "no pseudo-terminal here";
   // A screen clear, a bell, a line feed, DEL, a C1 control byte and 0xFF, and
   // the edges of printable ASCII around them.
   const auto bytes = ImageBuilder()
@@ -207,7 +255,7 @@ TEST(Cli, TerminalShowsNoRawControlBytes) {
                          .file(1, "\x1f ~\x80\x01", 0x6100, 0x10)
                          .bytes();
   RunOptions terminal;
-  terminal.stdout_terminal = true;
+  terminal.terminal = true;
   // One byte stays one character: the quotes and the padding keep their columns.
   expect_result(run_tool({scratch_file("escapes.fds", bytes)}, terminal),
                 "DISK '?[2J'  Side B  Files 2  Maker $00  Version $00\n" + SEPARATOR +

@@ -1,5 +1,6 @@
 // Child processes and scratch files for the tests that run the built tool.
-// Its source is the one file of the tests that tells platforms apart.
+// What differs between platforms is in process_posix.cpp and
+// process_windows.cpp; paths are UTF-8 everywhere.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,16 @@
 namespace tolvane::testing {
 
 struct RunOptions {
-  std::string executable;        // default: the tool under test
-  std::string stdout_path;       // default: a capture file; else output goes there uncaptured
-  bool stdout_terminal = false;  // standard output on a pseudo-terminal, captured (POSIX only)
-  bool stdin_pipe = false;       // standard input: an empty pipe (POSIX only), else the null device
-  bool empty_argv = false;       // start with no argument vector at all (POSIX only)
-  bool argv0_given = false;      // use `argv0` as the first argument instead of the path
+  std::string executable;   // default: the tool under test
+  std::string stdout_path;  // default: a capture file; else output goes there uncaptured
+  // Standard output and standard error on one terminal: a pseudo-terminal on
+  // POSIX, a pseudo console in code page 437 on Windows. `out` is the text it
+  // shows (on Windows without the console's control sequences); `err` stays
+  // empty.
+  bool terminal = false;
+  bool stdin_pipe = false;   // standard input: an empty pipe (POSIX only), else the null device
+  bool empty_argv = false;   // start with no argument vector at all (POSIX only)
+  bool argv0_given = false;  // use `argv0` as the first argument instead of the path
   std::string argv0;
 };
 
@@ -28,8 +33,11 @@ bool is_posix();
 // Linux cross builds), which always gives it a first argument.
 bool runs_under_emulator();
 
-// The absolute path the tool reports as its own name: its real path with
-// every symlink resolved.
+// The absolute path the tool reports as its own name when it runs from
+// `executable`: its real path with every symlink resolved.
+std::string real_path(const std::string &executable);
+
+// real_path() of the tool under test.
 std::string tool_real_path();
 
 // "program: message" as the built tool writes it.
@@ -39,10 +47,15 @@ std::string tool_diagnostic(const std::string &message);
 RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options = {});
 
 // Writes `bytes` to a new file in a fresh scratch directory and returns its
-// path; scratch files are removed when the test program ends.
+// path; scratch files are removed when the test program ends. Names are
+// UTF-8, in any script.
 std::string scratch_file(const std::string &name, const std::string &bytes);
 std::string scratch_file(const std::string &name, const std::vector<unsigned char> &bytes);
-std::string scratch_directory();
+std::string scratch_directory(const std::string &name = "dir");
+
+// A copy of the tool in a fresh scratch directory called `directory`,
+// under its own file name. Returns the copy's path.
+std::string scratch_copy_of_tool(const std::string &directory);
 
 // The platform's empty device: /dev/null, or NUL on Windows.
 std::string null_device();

@@ -1,0 +1,168 @@
+// Child processes for the tests on POSIX systems: posix_spawn, pipes and
+// pseudo-terminals, and the emulator that runs cross-built programs.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "support/process.h"
+#include "support/process_internal.h"
+
+extern char **environ;  // NOLINT(readability-redundant-declaration): not declared everywhere
+
+namespace fs = std::filesystem;
+
+namespace tolvane::testing {
+namespace {
+
+// The emulator the build runs the target's programs with, as its words; empty
+// where they run natively.
+const std::vector<std::string> &emulator() {
+  static const std::vector<std::string> words TOLVANE_EMULATOR;
+  return words;
+}
+
+// A pseudo-terminal whose output processing is off, so that its master side
+// receives exactly the bytes a program writes to it (no LF to CR LF).
+class Terminal {
+ public:
+  Terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+      throw std::system_error(errno, std::generic_category(), "posix_openpt");
+    const char *name = ptsname(master_);
+    if (name == nullptr) throw std::system_error(errno, std::generic_category(), "ptsname");
+    path_ = name;
+    // Held open until the output is read: the terminal does not hang up when
+    // the program ends, and keeps what it wrote.
+    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+    termios settings{};
+    if (slave_ < 0 || tcgetattr(slave_, &settings) != 0)
+      throw std::system_error(errno, std::generic_category(), "tcgetattr");
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    if (tcsetattr(slave_, TCSANOW, &settings) != 0)
+      throw std::system_error(errno, std::generic_category(), "tcsetattr");
+  }
+  ~Terminal() {
+    close(slave_);
+    close(master_);
+  }
+  Terminal(const Terminal &) = delete;
+  Terminal &operator=(const Terminal &) = delete;
+
+  const std::string &path() const { return path_; }
+
+  // What the program wrote: read until the terminal has been quiet a while,
+  // since the kernel hands written bytes over to the master side a moment later.
+  std::string received() const {
+    std::string text;
+    pollfd ready{master_, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&ready, 1, 500) > 0) {
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  int master_;
+  int slave_ = -1;
+  std::string path_;
+};
+
+}  // namespace
+
+std::string tool_path() { return TOLVANE_BINARY; }
+
+bool is_posix() { return true; }
+
+bool runs_under_emulator() { return !emulator().empty(); }
+
+std::string null_device() { return "/dev/null"; }
+
+void resize_file(std::FILE *stream, std::uint64_t size) {
+  if (ftruncate(fileno(stream), static_cast<off_t>(size)) != 0)
+    throw std::system_error(errno, std::generic_category(), "ftruncate");
+}
+
+std::string real_path(const std::string &executable) { return fs::canonical(executable).string(); }
+
+RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options) {
+  const std::string executable = options.executable.empty() ? tool_path() : options.executable;
+  const fs::path out_path = fresh_scratch_path("stdout");
+  const fs::path err_path = fresh_scratch_path("stderr");
+  std::unique_ptr<Terminal> terminal;
+  if (options.terminal) terminal = std::make_unique<Terminal>();
+  const std::string out_target = terminal                      ? terminal->path()
+                                 : options.stdout_path.empty() ? out_path.string()
+                                                               : options.stdout_path;
+  const std::string err_target = terminal ? terminal->path() : err_path.string();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int pipe_ends[2] = {-1, -1};
+  if (options.stdin_pipe) {
+    if (pipe(pipe_ends) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 1, out_target.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_target.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
+
+  std::vector<std::string> words;
+  if (runs_under_emulator()) {
+    // The emulator (qemu-user) runs the tool named after its own words; its
+    // -0 sets the first argument the tool sees, and it always gives one.
+    words = emulator();
+    if (options.argv0_given) words.insert(words.end(), {"-0", options.argv0});
+    words.push_back(executable);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+  } else if (!options.empty_argv) {
+    words.push_back(options.argv0_given ? options.argv0 : executable);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+  }
+  const std::string program = runs_under_emulator() ? emulator().front() : executable;
+  std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
+  for (std::string &word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  pid_t child = 0;
+  const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (options.stdin_pipe) {
+    // The child holds the only read end; closing the write end gives it EOF.
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+  }
+  if (failed != 0) throw std::system_error(failed, std::generic_category(), "posix_spawn");
+  int wait_status = 0;
+  while (waitpid(child, &wait_status, 0) < 0) {
+  }
+
+  RunResult result;
+  if (terminal) {
+    result.out = terminal->received();
+  } else {
+    if (options.stdout_path.empty()) result.out = read_file(out_path);
+    result.err = read_file(err_path);
+  }
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return result;
+}
+
+}  // namespace tolvane::testing

@@ -1,0 +1,219 @@
+// Child processes for the tests on Windows: CreateProcess with files as the
+// standard handles, or inside a pseudo console to see what a console shows.
+// The test programs carry the UTF-8 code page manifest, so the narrow calls
+// here take and give UTF-8 paths.
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "common/platform.h"
+#include "support/process.h"
+#include "support/process_internal.h"
+
+namespace fs = std::filesystem;
+
+namespace tolvane::testing {
+namespace {
+
+// Wide enough that no diagnostic, however deep its paths, wraps.
+constexpr SHORT CONSOLE_COLUMNS = 2000;
+constexpr SHORT CONSOLE_ROWS = 50;
+
+// A program built beside the test programs: the build's own paths are host
+// paths, and under wine the tests already run as Windows programs.
+std::string beside_tests(const char *name) {
+  char buffer[EXECUTABLE_PATH_CAPACITY];
+  if (!executable_path(buffer, sizeof buffer))
+    throw std::runtime_error("cannot find the test's path");
+  return (fs::u8path(buffer).parent_path() / fs::u8path(name)).u8string();
+}
+
+// Quotes one argument the way the C runtime splits a command line.
+std::string quote(const std::string &argument) {
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+    } else if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+      out += c;
+      backslashes = 0;
+    } else {
+      out.append(backslashes, '\\');
+      out += c;
+      backslashes = 0;
+    }
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+HANDLE open_inheritable(const std::string &path, bool write) {
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+  return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                     write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Waits for a started process and returns its exit status.
+int finish(const PROCESS_INFORMATION &process) {
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+// The text a console's output stream shows on a fresh screen: its control
+// sequences (ESC [ ... final byte, ESC ] ... BEL or ESC \, two-byte escapes)
+// take no room, except the cursor moving forward (ESC [ n C), which the
+// console uses to draw blanks.
+std::string shown_text(const std::string &stream) {
+  std::string text;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] != '\x1b') {
+      text += stream[i];
+    } else if (i + 1 < stream.size() && stream[i + 1] == '[') {
+      const std::size_t parameters = i + 2;
+      i = parameters;
+      while (i < stream.size() && (stream[i] < 0x40 || stream[i] > 0x7E)) ++i;
+      if (i < stream.size() && stream[i] == 'C') {
+        const int count = std::atoi(stream.substr(parameters, i - parameters).c_str());
+        text.append(static_cast<std::size_t>(count > 0 ? count : 1), ' ');
+      }
+    } else if (i + 1 < stream.size() && stream[i + 1] == ']') {
+      i += 2;
+      while (i < stream.size() && stream[i] != '\a' &&
+             !(stream[i] == '\x1b' && i + 1 < stream.size() && stream[i + 1] == '\\'))
+        ++i;
+      if (i < stream.size() && stream[i] == '\x1b') ++i;
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+// Runs `command` inside a new pseudo console and returns what the console
+// showed, as the terminal at its other end receives it. A process started in
+// a pseudo console under wine gets no standard handles of its own, so the
+// console launcher beside the tests opens the console and starts the command
+// with it as standard output and error.
+RunResult run_in_console(const std::string &command) {
+  HANDLE input_read = nullptr;
+  HANDLE input_write = nullptr;
+  HANDLE output_read = nullptr;
+  HANDLE output_write = nullptr;
+  if (!CreatePipe(&input_read, &input_write, nullptr, 0) ||
+      !CreatePipe(&output_read, &output_write, nullptr, 0))
+    throw std::runtime_error("cannot make the console's pipes");
+  HPCON console = nullptr;
+  if (CreatePseudoConsole(COORD{CONSOLE_COLUMNS, CONSOLE_ROWS}, input_read, output_write, 0,
+                          &console) != S_OK)
+    throw std::runtime_error("cannot make a pseudo console");
+  // The console keeps its own ends; its output must be drained as it comes,
+  // or it stops the program that writes.
+  CloseHandle(input_read);
+  CloseHandle(output_write);
+  std::string shown;
+  std::thread reader([&shown, output_read] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(output_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      shown.append(buffer, got);
+  });
+
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::string attributes(size, '\0');
+  auto *const list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  InitializeProcThreadAttributeList(list, 1, 0, &size);
+  UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console,
+                            nullptr, nullptr);
+  STARTUPINFOEXA startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.lpAttributeList = list;
+  const std::string launcher = beside_tests("tolvane_console_launcher.exe");
+  std::string launch = quote(launcher) + " " + quote(command);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(launcher.c_str(), launch.data(), nullptr, nullptr, FALSE,
+                                      EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                      &startup.StartupInfo, &process);
+  RunResult result;
+  if (started) result.status = finish(process);
+  DeleteProcThreadAttributeList(list);
+  ClosePseudoConsole(console);
+  reader.join();
+  CloseHandle(output_read);
+  CloseHandle(input_write);
+  if (!started) throw std::runtime_error("cannot start " + launcher);
+  result.out = shown_text(shown);
+  result.line_end = "\r\n";
+  return result;
+}
+
+}  // namespace
+
+std::string tool_path() { return beside_tests(TOLVANE_BINARY_NAME); }
+
+bool is_posix() { return false; }
+
+bool runs_under_emulator() { return false; }
+
+std::string null_device() { return "NUL"; }
+
+void resize_file(std::FILE *stream, std::uint64_t size) {
+  if (_chsize_s(_fileno(stream), static_cast<long long>(size)) != 0)
+    throw std::runtime_error("cannot resize a temporary file");
+}
+
+std::string real_path(const std::string &executable) {
+  char buffer[EXECUTABLE_PATH_CAPACITY];
+  const DWORD length = GetFullPathNameA(executable.c_str(), sizeof buffer, buffer, nullptr);
+  if (length == 0 || length >= sizeof buffer)
+    throw std::runtime_error("cannot resolve " + executable);
+  return std::string(buffer, length);
+}
+
+RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options) {
+  const std::string executable = options.executable.empty() ? tool_path() : options.executable;
+  std::string command = quote(options.argv0_given ? options.argv0 : executable);
+  for (const std::string &argument : arguments) command += " " + quote(argument);
+  if (options.terminal) return run_in_console(command);
+
+  const fs::path out_path = fresh_scratch_path("stdout");
+  const fs::path err_path = fresh_scratch_path("stderr");
+  HANDLE in = open_inheritable("NUL", false);
+  HANDLE out = open_inheritable(
+      options.stdout_path.empty() ? out_path.u8string() : options.stdout_path, true);
+  HANDLE err = open_inheritable(err_path.u8string(), true);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(executable.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  if (!started) throw std::runtime_error("cannot start " + executable);
+
+  RunResult result;
+  result.status = finish(process);
+  if (options.stdout_path.empty()) result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  result.line_end = "\r\n";  // the C runtime's text streams
+  return result;
+}
+
+}  // namespace tolvane::testing
