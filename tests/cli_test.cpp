@@ -101,6 +101,50 @@ TEST(Cli, EveryFailureHasItsStatusAndLine) {
   }
 }
 
+TEST(Cli, ImagesAsTheyArePublished) {
+  // One side of two files, as homebrew disks often are; the rest of the side
+  // is zero filler.
+  const auto disk = [] {
+    ImageBuilder builder;
+    builder.side("HOME", 0, 0, 1)
+        .file(0, "KYODAKU-", 0x2800, 0xE0, 2)
+        .file(1, "MAIN", 0x6000, 0x100);
+    return builder;
+  };
+  // What the one that announces a third file lists before its check fails.
+  const std::string head = "DISK 'HOME'  Side A  Files 3  Maker $00  Version $01\n" + SEPARATOR +
+                           "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n"
+                           "001 $01 'MAIN    ' $6000-$60FF [CODE]\n";
+  // A 16-byte header in front: "FDS", 0x1A, the number of sides, zeros.
+  std::vector<std::uint8_t> headered = {'F', 'D', 'S', 0x1A, 1};
+  headered.resize(16);
+  const auto side = disk().bytes();
+  headered.insert(headered.end(), side.begin(), side.end());
+  // Cut right after the last file's data.
+  const std::size_t used = disk().entry_offset(0, 1) + FILE_HEADER_BYTES + 1 + 0x100;
+  const std::vector<std::uint8_t> cut(side.begin(),
+                                      side.begin() + static_cast<std::ptrdiff_t>(used));
+  struct Case {
+    const char *label;
+    std::vector<std::uint8_t> bytes;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {"a header in front", headered, "",
+       tool_diagnostic("16 excessive bytes\n") + tool_diagnostic("Invalid disk header\n"), 4},
+      {"cut short of a whole side", cut, "",
+       tool_diagnostic(std::to_string(used) + " excessive bytes\n"), 0},
+      {"one file more announced than held", disk().file_count(3).bytes(), head,
+       tool_diagnostic("Invalid file header $00\n"), 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    expect_result(run_tool({scratch_file("published.fds", c.bytes)}), c.out, c.err, c.status);
+  }
+}
+
 TEST(Cli, WithoutAnImagePathPrintsBannerAndUsage) {
   expect_result(run_tool({}), "", BANNER + "Usage: " + tool_real_path() + " file.fds\n", 1);
 }
