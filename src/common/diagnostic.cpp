@@ -3,7 +3,6 @@
 
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/platform.h"
 
@@ -13,24 +12,39 @@ namespace {
 const char *fallback_name = "tolvane";
 std::FILE *redirected_stream = nullptr;
 
+// vsnprintf with its arguments given in place.
+TOLVANE_PRINTF_LIKE(3, 4)
+int format_text(char *buffer, std::size_t room, const char *format,
+                ...) {  // NOLINT(cert-dcl50-cpp)
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(buffer, room, format, arguments);
+  va_end(arguments);
+  return length;
+}
+
 // Formats `prefix: ` (when given) and the message into one buffer and writes
 // it at once, so that a line stays whole even when other output shares the
 // file. Lines too long for the stack buffer, which only a very long path
-// makes, get a buffer of their own.
+// makes, get a buffer of their own. Everything is formatted by vsnprintf:
+// the tool binds every C library function it calls when it starts, so the
+// path that a sound run never takes calls as few of them as it can.
 TOLVANE_PRINTF_LIKE(2, 0)
 void write_line(const char *prefix, const char *format, va_list arguments) {
   va_list measuring;
   va_copy(measuring, arguments);
   const int message_length = std::vsnprintf(nullptr, 0, format, measuring);
   va_end(measuring);
-  if (message_length < 0) return;
-  const std::size_t prefix_length = prefix == nullptr ? 0 : std::strlen(prefix) + 2;
-  const std::size_t length = prefix_length + static_cast<std::size_t>(message_length);
+  const int prefix_length = prefix == nullptr ? 0 : format_text(nullptr, 0, "%s: ", prefix);
+  if (message_length < 0 || prefix_length < 0) return;
+  const std::size_t length =
+      static_cast<std::size_t>(prefix_length) + static_cast<std::size_t>(message_length);
   char local[1024];
   char *const line = length < sizeof local ? local : static_cast<char *>(std::malloc(length + 1));
   if (line == nullptr) return;
-  if (prefix != nullptr) std::snprintf(line, prefix_length + 1, "%s: ", prefix);
-  std::vsnprintf(line + prefix_length, length + 1 - prefix_length, format, arguments);
+  if (prefix != nullptr) format_text(line, length + 1, "%s: ", prefix);
+  std::vsnprintf(line + prefix_length, length + 1 - static_cast<std::size_t>(prefix_length), format,
+                 arguments);
   if (redirected_stream != nullptr) {
     std::fwrite(line, 1, length, redirected_stream);
   } else {

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
-#include <cerrno>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #include <climits>
@@ -85,7 +84,8 @@ std::int64_t measure_image_size(std::FILE *stream) {
   if (is_pipe(stream)) return -1;
   if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
   const std::int64_t size = _ftelli64(stream);
-  rewind(stream);
+  // Back to the start; nothing has been read, so there is no indicator to clear.
+  _fseeki64(stream, 0, SEEK_SET);
   return size;
 }
 
@@ -124,16 +124,18 @@ std::int64_t measure_image_size(std::FILE *stream) {
   // terminal refuses the seek and is no image at all.
   if (fseeko(stream, 0, SEEK_END) != 0) return -1;
   const std::int64_t size = ftello(stream);
-  rewind(stream);
+  // Back to the start; nothing has been read, so there is no indicator to clear.
+  fseeko(stream, 0, SEEK_SET);
   return size;
 }
 
 bool is_terminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
 
 void write_standard_error(const char *text, std::size_t length) {
+  // The tool installs no signal handler, so no write is cut off by one
+  // (EINTR); a short write goes on from where it stopped.
   while (length > 0) {
     const ssize_t written = write(STDERR_FILENO, text, length);
-    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;  // nowhere left to report it
     text += written;
     length -= static_cast<std::size_t>(written);
