@@ -68,4 +68,15 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tolvane reads a Famicom Disk System disk i
 side and one line per file: name, identifier, load addresses and kind. It
 checks the block structure on the way and ends with an exit status that tells
 a calling script exactly which check failed.")
+# Reproducible packages: without SOURCE_DATE_EPOCH in the environment, cpack
+# takes the time of the changelog's latest entry for every file, and so does
+# the strip it runs on the Windows executable. Two builds of one commit then
+# give the same bytes, in any folder and at any time.
+include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
+set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+tolvane_changelog_time(changelog_time ${changelog})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-source-date.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${changelog_time})\nendif()\n")
 include(CPack)
