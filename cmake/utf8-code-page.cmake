@@ -12,7 +12,6 @@ function(tolvane_utf8_code_page target)
   if(NOT WIN32)
     return()
   endif()
-  set(name ${target})
   set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
   configure_file(${PROJECT_SOURCE_DIR}/src/app/tolvane.manifest.in ${manifest} @ONLY)
   # Resource 1 of type 24 (RT_MANIFEST): the manifest the loader reads when

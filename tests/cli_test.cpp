@@ -219,13 +219,11 @@ TEST(Cli, NullDeviceIsNoTerminal) {
   std::fclose(nowhere);
 }
 
-// Names in other scripts than Latin, and outside the Basic Multilingual Plane.
-const char *const NAMES_IN_ANY_SCRIPT[] = {"ディスク.fds", "плёнка.fds", "disk-🎮.fds",
-                                           "ゼルダの伝説 (Japan).fds"};
-
 TEST(Cli, ImagesOpenWhateverTheirName) {
   const auto bytes = two_sides().bytes();
-  for (const char *name : NAMES_IN_ANY_SCRIPT) {
+  // Japanese, Cyrillic, and a character outside the Basic Multilingual Plane.
+  for (const char *name :
+       {"ディスク.fds", "плёнка.fds", "disk-🎮.fds", "ゼルダの伝説 (Japan).fds"}) {
     SCOPED_TRACE(name);
     expect_result(run_tool({scratch_file(name, bytes)}), TWO_SIDES_LISTING, "", 0);
     // A missing one is named with the bytes it was given.

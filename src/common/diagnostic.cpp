@@ -26,9 +26,9 @@ int format_text(char *buffer, std::size_t room, const char *format,
 // Formats `prefix: ` (when given) and the message into one buffer and writes
 // it at once, so that a line stays whole even when other output shares the
 // file. Lines too long for the stack buffer, which only a very long path
-// makes, get a buffer of their own. Everything is formatted by vsnprintf:
-// the tool binds every C library function it calls when it starts, so the
-// path that a sound run never takes calls as few of them as it can.
+// makes, get a buffer of their own. Everything is formatted by vsnprintf: a
+// hardened build binds every C library function it imports when it starts,
+// so this path, which a sound run never takes, imports as few as it can.
 TOLVANE_PRINTF_LIKE(2, 0)
 void write_line(const char *prefix, const char *format, va_list arguments) {
   va_list measuring;
