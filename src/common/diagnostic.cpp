@@ -14,8 +14,8 @@ std::FILE *redirected_stream = nullptr;
 
 // vsnprintf with its arguments given in place.
 TOLVANE_PRINTF_LIKE(3, 4)
-int format_text(char *buffer, std::size_t room, const char *format,
-                ...) {  // NOLINT(cert-dcl50-cpp)
+// NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so the compiler checks the format
+int format_text(char *buffer, std::size_t room, const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);
   const int length = std::vsnprintf(buffer, room, format, arguments);
