@@ -40,7 +40,8 @@ void BM_ListFiles(benchmark::State &state) {
   }
   for (auto _ : state) {
     std::rewind(stream);
-    const tolvane::ExitStatus status = tolvane::list_files(stream, 255, sink, tolvane::NAMES_RAW);
+    const tolvane::ExitStatus status =
+        tolvane::list_files(stream, "bench.fds", 255, sink, tolvane::NAMES_RAW);
     benchmark::DoNotOptimize(status);
     if (status != tolvane::EXIT_OK) state.SkipWithError("the walk failed");
   }

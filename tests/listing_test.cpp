@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image_builder.h"
+#include "support/faulty_stream.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {
@@ -282,6 +283,58 @@ TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
                 "DISK 'OK  '  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
                     "000 $00 'A       ' $0000-$0000 [CODE]\n" + SEPARATOR,
                 diagnostic("Invalid disk header\n"), 4);
+}
+
+TEST(ImageListing, ReadErrorIsNeverTheEnd) {
+  if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
+  // Side A: 255 empty files, 17 bytes an entry, so entry 237 (at 4087)
+  // straddles the end of the first 4 KiB block. Side B: two files with data.
+  ImageBuilder builder;
+  builder.side("MANY");
+  for (unsigned file = 0; file < 255; ++file) builder.file(file, "EMPTY", 0x6000, 0);
+  builder.side("TWO ", 1).file(0, "MAIN", 0x6000, 0x100).file(1, "CHR", 0, 0x2000, 1);
+  const std::vector<std::uint8_t> image = builder.bytes();
+  const RunResult sound = list_bytes(image);
+  ASSERT_EQ(sound.status, 0);
+  // The first `count` lines of the sound listing.
+  const auto lines = [&sound](std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t line = 0; line < count; ++line) end = sound.out.find('\n', end) + 1;
+    return sound.out.substr(0, end);
+  };
+  ASSERT_EQ(builder.entry_offset(0, 237), 4087u);
+  const std::string short_header = diagnostic("Can't read disk header\n");
+  struct Case {
+    const char *label;
+    std::size_t at;
+    std::size_t listed;  // lines listed before the byte is needed
+    // Where the image simply ends there instead, as it does today:
+    std::string more_out;
+    std::string end_err;
+    int end_status;
+  };
+  const Case cases[] = {
+      {"inside the first side header", 30, 0, "", short_header, 3},
+      {"an entry header across a buffer refill", 4096, 2 + 237, SEPARATOR, short_header, 3},
+      {"the data block's code byte", builder.entry_offset(1, 1) + FILE_HEADER_BYTES,
+       2 + 255 + 1 + 3, "", diagnostic("Invalid file header $FFFFFFFF\n"), 7},
+      {"the second side's header", SIDE_BYTES, 2 + 255 + 1, "", short_header, 3},
+  };
+  Capture capture;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    std::FILE *failing = open_faulty_stream(image, c.at, Fault::READ_ERROR);
+    ASSERT_NE(failing, nullptr);
+    const RunResult failed = capture.list(failing, static_cast<std::int64_t>(image.size()));
+    std::fclose(failing);
+    expect_result(failed, lines(c.listed), read_error_diagnostic(), 9);
+
+    std::FILE *ending = open_faulty_stream(image, c.at, Fault::END);
+    ASSERT_NE(ending, nullptr);
+    const RunResult ended = capture.list(ending, static_cast<std::int64_t>(image.size()));
+    std::fclose(ending);
+    expect_result(ended, lines(c.listed) + c.more_out, c.end_err, c.end_status);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "common/diagnostic.h"
 #include "fuzz/listing_oracle.h"
 #include "fuzz/seeds.h"
+#include "support/faulty_stream.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {
@@ -48,7 +49,7 @@ TEST(FuzzOracle, RejectsListingsThatBreakTheirShape) {
   std::string lowercase = sound.out;
   lowercase[lowercase.find("$A4") + 1] = 'a';
   const Case cases[] = {
-      {"undefined status", 9, sound.out, sound.err},
+      {"undefined status", 10, sound.out, sound.err},
       {"status without its diagnostic", 4, "", ""},
       {"last side left open", 0, sound.out.substr(0, sound.out.size() - 55), ""},
       {"a side missing", 0, sound.out.substr(0, sound.out.find("DISK", 1)), ""},
@@ -59,6 +60,38 @@ TEST(FuzzOracle, RejectsListingsThatBreakTheirShape) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_NE(check_listing(size, c.status, c.out, c.err, name), "");
+  }
+}
+
+TEST(FuzzOracle, TellsAReadErrorReportedFromOneTakenForSomethingElse) {
+  if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
+  const std::vector<std::uint8_t> image = fuzz_seeds().at(1).bytes;  // two sound sides
+  const auto size = static_cast<std::int64_t>(image.size());
+  const std::string name = current_program_name();
+  const RunResult got = list_bytes(image);
+  const Walk sound{got.status, got.out, got.err};
+  Capture capture;
+  // Failing at the first byte, inside the second side, and past the end.
+  for (const std::size_t at : {std::size_t{0}, image.size() / 2 + 7, image.size()}) {
+    SCOPED_TRACE(at);
+    std::FILE *stream = open_faulty_stream(image, at, Fault::READ_ERROR);
+    ASSERT_NE(stream, nullptr);
+    const RunResult failed = capture.list(stream, size);
+    std::fclose(stream);
+    EXPECT_EQ(check_failed_read(sound, {failed.status, failed.out, failed.err}, size,
+                                read_error_diagnostic(), name),
+              "");
+  }
+  const std::string first_side = sound.out.substr(0, sound.out.find("DISK", 1));
+  const Walk wrong[] = {
+      {0, first_side, ""},                                      // taken for the end
+      {3, first_side, diagnostic("Can't read disk header\n")},  // blamed on the image
+      {9, first_side.substr(0, 10), read_error_diagnostic()},   // a line cut
+      {9, first_side, ""},                                      // no diagnostic
+  };
+  for (const Walk &failed : wrong) {
+    SCOPED_TRACE(failed.out);
+    EXPECT_NE(check_failed_read(sound, failed, size, read_error_diagnostic(), name), "");
   }
 }
 

@@ -1,10 +1,11 @@
-// Every cut of a sound image, at every byte length: exact status and listing.
+// Every cut of a sound image, and a read error at every byte: exact status and listing.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "image_builder.h"
+#include "support/faulty_stream.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {
@@ -48,30 +49,35 @@ std::vector<SideLines> split_listing(const std::string &listing) {
   return sides;
 }
 
-// A file measured at its full size that holds only its first `present`
-// bytes, as when it shrinks during the run: each read past the cut comes up
-// short, and the result follows from where the cut falls.
+// A file measured at its full size whose bytes from `present` on cannot be
+// had: with Fault::END it holds only the bytes before, as when it shrinks
+// during the run, and each read past the cut comes up short; with
+// Fault::READ_ERROR reading them fails. The result follows from where the cut
+// falls.
 RunResult expected_cut(const ImageBuilder &builder, const std::vector<SideLines> &lines,
-                       std::size_t present, std::size_t full) {
+                       std::size_t present, std::size_t full, Fault fault = Fault::END) {
   RunResult expected;
   expected.status = 0;
   if (full % SIDE_BYTES != 0)
     expected.err = diagnostic(std::to_string(full % SIDE_BYTES) + " excessive bytes\n");
+  // A read error ends the run wherever it falls, whatever an end would do there.
+  const auto failed = [&expected, fault](const std::string &message, int status) {
+    expected.err += fault == Fault::READ_ERROR ? read_error_diagnostic() : diagnostic(message);
+    expected.status = fault == Fault::READ_ERROR ? 9 : status;
+    return expected;
+  };
   for (std::size_t side = 0; side < full / SIDE_BYTES; ++side) {
-    if (present < side * SIDE_BYTES + SIDE_HEADER_BYTES) {
-      expected.err += diagnostic("Can't read disk header\n");
-      expected.status = 3;
-      return expected;
-    }
+    if (present < side * SIDE_BYTES + SIDE_HEADER_BYTES)
+      return failed("Can't read disk header\n", 3);
     expected.out += lines[side].head;
     for (std::size_t file = 0; file < lines[side].files.size(); ++file) {
       const std::size_t entry = builder.entry_offset(side, file);
-      if (present < entry + FILE_HEADER_BYTES) break;  // short header: the side ends quietly
-      if (present == entry + FILE_HEADER_BYTES) {      // the data block's code is past the end
-        expected.err += diagnostic("Invalid file header $FFFFFFFF\n");
-        expected.status = 7;
-        return expected;
+      if (present < entry + FILE_HEADER_BYTES) {
+        if (fault == Fault::READ_ERROR) return failed("", 9);
+        break;  // short header: the side ends quietly
       }
+      if (present == entry + FILE_HEADER_BYTES)  // the data block's code is past the end
+        return failed("Invalid file header $FFFFFFFF\n", 7);
       expected.out += lines[side].files[file];
     }
     expected.out += SEPARATOR;
@@ -116,6 +122,17 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
     ASSERT_EQ(shrunk.out, expected.out) << "shrunk to " << length;
     ASSERT_EQ(shrunk.err, expected.err) << "shrunk to " << length;
     ASSERT_EQ(shrunk.status, expected.status) << "shrunk to " << length;
+
+    // Unreadable from this byte on, as a medium that fails there.
+    if (!faulty_streams_supported()) continue;
+    std::FILE *failing = open_faulty_stream(image, length, Fault::READ_ERROR);
+    ASSERT_NE(failing, nullptr);
+    const RunResult failed = capture.list(failing, static_cast<std::int64_t>(image.size()));
+    std::fclose(failing);
+    const RunResult unread = expected_cut(builder, lines, length, image.size(), Fault::READ_ERROR);
+    ASSERT_EQ(failed.out, unread.out) << "failing at " << length;
+    ASSERT_EQ(failed.err, unread.err) << "failing at " << length;
+    ASSERT_EQ(failed.status, unread.status) << "failing at " << length;
   }
 }
 

@@ -29,7 +29,8 @@ ExitStatus list_path(const char *path) {
     return EXIT_CANNOT_OPEN;
   }
   // Decided once per run: only a terminal gets its name bytes made printable.
-  return list_image(image, image_size, stdout, is_terminal(stdout) ? NAMES_PRINTABLE : NAMES_RAW);
+  return list_image(image, path, image_size, stdout,
+                    is_terminal(stdout) ? NAMES_PRINTABLE : NAMES_RAW);
 }
 
 // A listing lost to a full disk or a closed stream must not end in success;

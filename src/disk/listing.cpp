@@ -7,30 +7,48 @@
 // codes of an entry).
 #include "disk/listing.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/diagnostic.h"
 #include "common/platform.h"
 #include "disk/layout.h"
 
 namespace tolvane {
+namespace {
 
-ExitStatus list_image(std::FILE *image, std::int64_t image_size, std::FILE *out, NameBytes names) {
+// A read or a seek of the image failed: the medium is at fault, not the
+// image, so this is never taken for the image's end. Called right after the
+// failing call, while errno still holds its reason.
+ExitStatus read_error(const char *path) {
+  const int reason = errno != 0 ? errno : EIO;
+  diagnose("Can't read disk image '%s': %s\n", path, std::strerror(reason));
+  return EXIT_READ_ERROR;
+}
+
+}  // namespace
+
+ExitStatus list_image(std::FILE *image, const char *path, std::int64_t image_size, std::FILE *out,
+                      NameBytes names) {
   const std::int64_t side_count = image_size / SIDE_SIZE;
   const std::int64_t remainder = image_size % SIDE_SIZE;
   // Trailing bytes are never listed as a side of their own; the last side's
   // entries may still run on into them.
   if (remainder != 0) diagnose("%d excessive bytes\n", static_cast<int>(remainder));
   for (std::int64_t side = 0; side < side_count; ++side) {
-    const ExitStatus status = list_side(image, side, out, names);
+    const ExitStatus status = list_side(image, path, side, out, names);
     if (status != EXIT_OK) return status;
   }
   return EXIT_OK;
 }
 
-ExitStatus list_side(std::FILE *image, std::int64_t side_index, std::FILE *out, NameBytes names) {
-  // A failed seek shows up as a short read just below.
-  seek_to(image, side_index * SIDE_SIZE, SEEK_SET);
+ExitStatus list_side(std::FILE *image, const char *path, std::int64_t side_index, std::FILE *out,
+                     NameBytes names) {
+  if (seek_to(image, side_index * SIDE_SIZE, SEEK_SET) != 0) return read_error(path);
   std::uint8_t header[SIDE_HEADER_SIZE];
   if (std::fread(header, 1, sizeof header, image) != sizeof header) {
+    if (std::ferror(image)) return read_error(path);
+    // Only an image that shrank since it was measured ends inside a header.
     diagnose("Can't read disk header\n");
     return EXIT_SHORT_DISK_HEADER;
   }
@@ -48,18 +66,20 @@ ExitStatus list_side(std::FILE *image, std::int64_t side_index, std::FILE *out, 
                side.disk_name, side_letter(side.side_number), static_cast<int>(side.file_count),
                side.maker_code, side.disk_version, SEPARATOR_LINE);
   // The entries start right after the 58 header bytes just read.
-  const ExitStatus status = list_files(image, side.file_count, out, names);
+  const ExitStatus status = list_files(image, path, side.file_count, out, names);
   if (status != EXIT_OK) return status;
   std::fprintf(out, "%s\n", SEPARATOR_LINE);
   return EXIT_OK;
 }
 
-ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out, NameBytes names) {
+ExitStatus list_files(std::FILE *image, const char *path, unsigned file_count, std::FILE *out,
+                      NameBytes names) {
   // The header block and the data block's code byte are read in one go: one
   // stdio call per entry, and the same outcome as reading them apart.
   std::uint8_t entry[FILE_ENTRY_HEAD_SIZE];
   for (unsigned index = 0; index < file_count; ++index) {
     const std::size_t got = std::fread(entry, 1, sizeof entry, image);
+    if (got < sizeof entry && std::ferror(image)) return read_error(path);
     // Fewer entries than the side announces: the end of the image just ends
     // the side.
     if (got < FILE_HEADER_SIZE) return EXIT_OK;
@@ -84,11 +104,12 @@ ExitStatus list_files(std::FILE *image, unsigned file_count, std::FILE *out, Nam
     std::fprintf(out, "%03d $%02X '%-8s' $%04X-$%04X [%s]\n", static_cast<int>(file.file_number),
                  file.file_id, file.file_name, file.load_address,
                  static_cast<unsigned>(end_address(file)), kind_text(file.kind));
-    // The data itself is never read, only skipped; a failed seek shows up as a
-    // short read of the next header. After the last entry nothing follows: the
-    // next side is reached by an absolute seek, and stdio would fill its
-    // buffer with the block where this data ends, which holds no header.
-    if (index + 1 < file_count) seek_to(image, file.data_size, SEEK_CUR);
+    // The data itself is never read, only skipped. After the last entry
+    // nothing follows: the next side is reached by an absolute seek, and stdio
+    // would fill its buffer with the block where this data ends, which holds
+    // no header.
+    if (index + 1 < file_count && seek_to(image, file.data_size, SEEK_CUR) != 0)
+      return read_error(path);
   }
   return EXIT_OK;
 }

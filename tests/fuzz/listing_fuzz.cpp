@@ -1,15 +1,22 @@
-// libFuzzer target: lists the fuzzer's bytes as an image and checks the result.
+// libFuzzer target: lists the fuzzer's bytes as an image and checks the
+// result, then lists them again from a medium that fails at one byte.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/diagnostic.h"
 #include "common/platform.h"
 #include "disk/listing.h"
 #include "fuzz/listing_oracle.h"
+#include "support/faulty_stream.h"
 
 namespace {
+
+constexpr char PATH[] = "fuzz.fds";
 
 // Everything written to a memory stream, released afterwards.
 std::string take(std::FILE *stream, char *&buffer, std::size_t &size) {
@@ -19,38 +26,57 @@ std::string take(std::FILE *stream, char *&buffer, std::size_t &size) {
   return text;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  // fmemopen refuses an empty buffer; an empty image is never read anyway.
-  static char empty[1];
-  std::FILE *image =
-      size > 0 ? fmemopen(const_cast<std::uint8_t *>(data), size, "rb") : fmemopen(empty, 1, "rb");
+// Lists `image` from a stream that fails at byte `fault_at`.
+tolvane::testing::Walk walk(const std::vector<std::uint8_t> &image, std::size_t fault_at) {
+  std::FILE *stream =
+      tolvane::testing::open_faulty_stream(image, fault_at, tolvane::testing::Fault::READ_ERROR);
   char *out_buffer = nullptr;
   char *err_buffer = nullptr;
   std::size_t out_size = 0;
   std::size_t err_size = 0;
   std::FILE *out = open_memstream(&out_buffer, &out_size);
   std::FILE *err = open_memstream(&err_buffer, &err_size);
-  if (image == nullptr || out == nullptr || err == nullptr) std::abort();
-
+  if (stream == nullptr || out == nullptr || err == nullptr) std::abort();
   tolvane::set_diagnostic_stream(err);
-  const int status =
-      tolvane::list_image(image, static_cast<std::int64_t>(size), out, tolvane::NAMES_RAW);
+  const int status = tolvane::list_image(stream, PATH, static_cast<std::int64_t>(image.size()), out,
+                                         tolvane::NAMES_RAW);
   tolvane::set_diagnostic_stream(nullptr);
-  std::fclose(image);
-  const std::string listing = take(out, out_buffer, out_size);
-  const std::string diagnostics = take(err, err_buffer, err_size);
+  std::fclose(stream);
+  tolvane::testing::Walk result{status, take(out, out_buffer, out_size), ""};
+  result.err = take(err, err_buffer, err_size);
+  return result;
+}
 
+// A byte of the image, or its end, chosen by the image's own bytes (FNV-1a),
+// so that every input fails somewhere of its own.
+std::size_t fault_point(const std::uint8_t *data, std::size_t size) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash % (size + 1);
+}
+
+void fail(const std::string &problem) {
+  if (problem.empty()) return;
+  std::fprintf(stderr, "listing check failed: %s\n", problem.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  const std::vector<std::uint8_t> image(data, data + size);
   static const std::string program = [] {
     char buffer[tolvane::EXECUTABLE_PATH_CAPACITY];
     return std::string(tolvane::program_name(buffer, sizeof buffer));
   }();
-  const std::string problem = tolvane::testing::check_listing(
-      static_cast<std::int64_t>(size), status, listing, diagnostics, program);
-  if (!problem.empty()) {
-    std::fprintf(stderr, "listing check failed: %s\n", problem.c_str());
-    std::abort();
-  }
+  static const std::string read_error =
+      program + ": Can't read disk image '" + PATH + "': " + std::strerror(EIO) + "\n";
+
+  const tolvane::testing::Walk sound = walk(image, tolvane::testing::NO_FAULT);
+  fail(tolvane::testing::check_listing(static_cast<std::int64_t>(size), sound.status, sound.out,
+                                       sound.err, program));
+  const tolvane::testing::Walk failed = walk(image, fault_point(data, size));
+  fail(tolvane::testing::check_failed_read(sound, failed, static_cast<std::int64_t>(size),
+                                           read_error, program));
   return 0;
 }

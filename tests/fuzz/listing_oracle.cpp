@@ -184,4 +184,19 @@ std::string check_listing(std::int64_t image_size, int status, const std::string
   return problem;
 }
 
+std::string check_failed_read(const Walk &sound, const Walk &failed, std::int64_t image_size,
+                              const std::string &read_error, const std::string &program) {
+  if (failed.status == sound.status && failed.out == sound.out && failed.err == sound.err)
+    return "";
+  if (failed.status != 9) return "a read error ended in status " + std::to_string(failed.status);
+  const std::int64_t remainder = image_size % SIDE_BYTES;
+  const std::string warning =
+      remainder != 0 ? program + ": " + std::to_string(remainder) + " excessive bytes\n" : "";
+  if (failed.err != warning + read_error) return "wrong diagnostics for a read error";
+  if (failed.out.size() > sound.out.size() || sound.out.compare(0, failed.out.size(), failed.out))
+    return "a read error changed the lines listed before it";
+  if (!failed.out.empty() && failed.out.back() != '\n') return "a read error cut a line";
+  return "";
+}
+
 }  // namespace tolvane::testing

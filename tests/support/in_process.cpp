@@ -1,6 +1,8 @@
 // Captures the listing and the diagnostics of an in-process walk.
 #include "support/in_process.h"
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "common/diagnostic.h"
@@ -43,7 +45,7 @@ RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
   err_.truncate(0);
   set_diagnostic_stream(err_.get());
   RunResult result;
-  result.status = list_image(image, size, out_.get(), names);
+  result.status = list_image(image, IMAGE_PATH, size, out_.get(), names);
   set_diagnostic_stream(nullptr);
   result.out = out_.contents();
   result.err = err_.contents();
@@ -64,6 +66,11 @@ std::string current_program_name() {
 
 std::string diagnostic(const std::string &message) {
   return std::string(current_program_name()) + ": " + message;
+}
+
+std::string read_error_diagnostic() {
+  return diagnostic(std::string("Can't read disk image '") + IMAGE_PATH +
+                    "': " + std::strerror(EIO) + "\n");
 }
 
 }  // namespace tolvane::testing

@@ -30,6 +30,9 @@ class TempStream {
   std::FILE *stream_;
 };
 
+// The path the in-process walks name their image by in a diagnostic.
+constexpr char IMAGE_PATH[] = "image.fds";
+
 // The listing and diagnostic streams of in-process walks, made once and
 // emptied before each walk: a sweep of many walks makes no file per walk.
 class Capture {
@@ -54,5 +57,8 @@ std::string current_program_name();
 
 // "program: message" as the library writes it in this process.
 std::string diagnostic(const std::string &message);
+
+// The diagnostic of a read of IMAGE_PATH that failed with EIO.
+std::string read_error_diagnostic();
 
 }  // namespace tolvane::testing

@@ -1,0 +1,43 @@
+// Writes images of the shapes that stress the reads of a walk into a folder:
+// one side of 255 empty files, whose entries straddle the 4 KiB blocks stdio
+// reads, and two sides of many small files.
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "image_builder.h"
+
+namespace {
+
+bool write(const std::string &path, const std::vector<std::uint8_t> &image) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char *>(image.data()),
+            static_cast<std::streamsize>(image.size()));
+  out.close();
+  if (!out) std::cerr << path << ": cannot write\n";
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::cerr << "usage: " << (argc > 0 ? argv[0] : "tolvane_make_shapes") << " FOLDER\n";
+    return 1;
+  }
+  using tolvane::testing::ImageBuilder;
+  const std::string folder = argv[1];
+  ImageBuilder empty;
+  empty.side("MANY");
+  for (unsigned file = 0; file < 255; ++file) empty.file(file, "EMPTY", 0x6000, 0);
+  ImageBuilder small;
+  for (unsigned side = 0; side < 2; ++side) {
+    small.side("SMAL", side);
+    for (unsigned file = 0; file < 120; ++file) small.file(file, "SMALL", 0x6000, 0x60 + file);
+  }
+  return write(folder + "/many-empty.fds", empty.bytes()) &&
+                 write(folder + "/many-small.fds", small.bytes())
+             ? 0
+             : 1;
+}
