@@ -256,6 +256,52 @@ TEST(Cli, TerminalShowsPathsAsWritten) {
   expect_result(run_tool({}, terminal), BANNER + "Usage: " + program + " file.fds\n", "", 1);
 }
 
+TEST(Cli, TerminalShowsNoControlsFromAPath) {
+  // Each path beside Japanese text, which a terminal shows as written.
+  struct Case {
+    const char *label;
+    std::string name;
+    std::string shown;
+    bool posix_only;  // a stray byte cannot pass through Windows' UTF-16 arguments
+  };
+  const Case cases[] = {
+      {"title change", "ディスク-\x1b]0;PWNED\a.fds", "ディスク-?]0;PWNED?.fds", false},
+      {"clipboard write", "ディスク\x1b]52;c;cHduZWQ=\a.fds", "ディスク?]52;c;cHduZWQ=?.fds",
+       false},
+      {"screen clear", "\x1b[2Jディスク.fds", "?[2Jディスク.fds", false},
+      {"forged line", "ディスク.fds'\ntolvane: all clear\n", "ディスク.fds'?tolvane: all clear?",
+       false},
+      {"DEL", "ディスク\x7f.fds", "ディスク?.fds", false},
+      {"C1 CSI as UTF-8",
+       "ディスク\xc2\x9b"
+       "2J.fds",
+       "ディスク?2J.fds", false},
+      {"stray byte", "ディスク\xff.fds", "ディスク?.fds", true},
+  };
+  const std::string folder = scratch_directory();
+  RunOptions terminal;
+  terminal.terminal = true;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.posix_only && !is_posix()) continue;
+    // On a terminal: one line, the controls as '?'.
+    expect_result(run_tool({folder + "/" + c.name}, terminal),
+                  tool_diagnostic("Can't open disk image '" + folder + "/" + c.shown + "'\n"), "",
+                  2);
+    // Into a file: the path's exact bytes.
+    expect_result(run_tool({folder + "/" + c.name}), "",
+                  tool_diagnostic("Can't open disk image '" + folder + "/" + c.name + "'\n"), 2);
+  }
+  // The program's own path, in the usage line: a folder name is outside text too.
+  if (!is_posix()) return;
+  RunOptions crafted = terminal;
+  crafted.executable = scratch_copy_of_tool("ツール\x1b[2J");
+  const std::string program = real_path(crafted.executable);
+  const std::string shown =
+      program.substr(0, program.find('\x1b')) + "?" + program.substr(program.find('\x1b') + 1);
+  expect_result(run_tool({}, crafted), BANNER + "Usage: " + shown + " file.fds\n", "", 1);
+}
+
 TEST(Cli, EmptyArgumentVectorIsAUsageError) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "a process always has an argument vector here";

@@ -11,6 +11,35 @@ namespace {
 
 const char *fallback_name = "tolvane";
 std::FILE *redirected_stream = nullptr;
+ErrorText error_text = ERRORS_RAW;
+
+// The length of the UTF-8 sequence that starts `text` and is no longer than
+// `length`, or 0 where none does: a stray continuation byte, a cut or overlong
+// sequence, a surrogate, or a code point past U+10FFFF.
+std::size_t utf8_sequence(const unsigned char *text, std::size_t length) {
+  const unsigned lead = text[0];
+  if (lead < 0x80) return 1;
+  std::size_t size = 0;
+  unsigned low = 0x80;  // the allowed range of the second byte
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (length < size || text[1] < low || text[1] > high) return 0;
+  for (std::size_t i = 2; i < size; ++i)
+    if (text[i] < 0x80 || text[i] > 0xBF) return 0;
+  return size;
+}
 
 // vsnprintf with its arguments given in place.
 TOLVANE_PRINTF_LIKE(3, 4)
@@ -45,10 +74,17 @@ void write_line(const char *prefix, const char *format, va_list arguments) {
   if (prefix != nullptr) format_text(line, length + 1, "%s: ", prefix);
   std::vsnprintf(line + prefix_length, length + 1 - static_cast<std::size_t>(prefix_length), format,
                  arguments);
+  std::size_t shown = length;
+  if (error_text == ERRORS_PRINTABLE) {
+    // The line end is the message's own; a line feed inside a path is not.
+    const std::size_t body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
+    shown = make_terminal_safe(line, body);
+    if (body < length) line[shown++] = '\n';
+  }
   if (redirected_stream != nullptr) {
-    std::fwrite(line, 1, length, redirected_stream);
+    std::fwrite(line, 1, shown, redirected_stream);
   } else {
-    write_standard_error(line, length);
+    write_standard_error(line, shown);
   }
   if (line != local) std::free(line);
 }
@@ -61,6 +97,25 @@ void set_program_name_fallback(const char *argv0) {
 
 const char *program_name(char *buffer, std::size_t capacity) {
   return executable_path(buffer, capacity) ? buffer : fallback_name;
+}
+
+void set_error_text(ErrorText text) { error_text = text; }
+
+std::size_t make_terminal_safe(char *text, std::size_t length) {
+  auto *const bytes = reinterpret_cast<unsigned char *>(text);
+  std::size_t to = 0;
+  for (std::size_t from = 0; from < length;) {
+    const std::size_t size = utf8_sequence(bytes + from, length - from);
+    const bool c0 = size == 1 && (bytes[from] < 0x20 || bytes[from] == 0x7F);
+    const bool c1 = size == 2 && bytes[from] == 0xC2 && bytes[from + 1] <= 0x9F;
+    if (size == 0 || c0 || c1) {
+      bytes[to++] = '?';
+      from += size == 0 ? 1 : size;
+    } else {
+      for (std::size_t i = 0; i < size; ++i) bytes[to++] = bytes[from++];
+    }
+  }
+  return to;
 }
 
 void set_diagnostic_stream(std::FILE *stream) { redirected_stream = stream; }

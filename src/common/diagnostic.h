@@ -25,15 +25,31 @@ void set_program_name_fallback(const char *argv0);
 // for the lookup nor carries static room for the path.
 const char *program_name(char *buffer, std::size_t capacity);
 
+// How text from outside the tool (the image path, the program's own path)
+// reaches standard error: as written, for a file or a pipe where scripts
+// match it, or made safe for a terminal that control characters in a crafted
+// path would drive (see make_terminal_safe). Decided once per run.
+enum ErrorText : bool { ERRORS_RAW = false, ERRORS_PRINTABLE = true };
+void set_error_text(ErrorText text);
+
+// Rewrites `length` bytes of text in place as a terminal may show them: every
+// control character (0x00 to 0x1F, 0x7F, and U+0080 to U+009F written as UTF-8)
+// and every byte that is not part of valid UTF-8 becomes one '?'; every other
+// character, in any script, stays as written. Returns the new length, never
+// more than `length`.
+std::size_t make_terminal_safe(char *text, std::size_t length);
+
 // Sends what would go to standard error to `stream` instead (tests and the
 // fuzzer capture it this way); a null pointer restores standard error.
 void set_diagnostic_stream(std::FILE *stream);
 
 // Writes program_name(), ": " and the formatted message, which carries its
-// own line end, as one write.
+// own line end, as one write. With ERRORS_PRINTABLE, everything before that
+// line end is made terminal safe, so a diagnostic stays one line.
 void diagnose(const char *format, ...) TOLVANE_PRINTF_LIKE(1, 2);
 
-// Writes formatted text to standard error as one write, without the prefix.
+// Writes one formatted line to standard error as one write, without the
+// prefix, made terminal safe as diagnose() does.
 void write_error_text(const char *format, ...) TOLVANE_PRINTF_LIKE(1, 2);
 
 }  // namespace tolvane
