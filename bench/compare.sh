@@ -4,9 +4,12 @@
 # its target. Usage: compare.sh TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY
 # With TOLVANE_BENCH_STRICT=1 it fails when a repeatable figure (instructions,
 # reads, peak RSS with a fixed address layout) misses its target by more than
-# 1%: the tool runs at 0.98 to 1.00 of the floor, and a compiler update may
-# move either by a handful of instructions. Times and randomised peak RSS are
-# noisy and only reported.
+# 1%: a compiler update may move either program by a handful of instructions.
+# Times and randomised peak RSS are noisy and only reported. Both programs are
+# built with the build's flags, hardened by default: immediate binding then
+# looks up every imported function at start-up, and the tool imports what its
+# error paths need, so the typical image may take up to 1.03 of the floor's
+# instructions; past the start, the large image must not.
 set -euo pipefail
 tool=$1 floor=$2 maker=$3 work=$4
 for needed in hyperfine valgrind strace /usr/bin/time; do
@@ -84,7 +87,7 @@ read -r m_tool m_floor r_tool r_floor < <(peak_rss "$typical" 301)
 row "typical: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor" 1.00 strict
 row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 noisy
 i_tool=$(instructions "$tool" "$typical") i_floor=$(instructions "$floor" "$typical")
-row "typical: instructions" "$i_tool" "$i_floor" 1.00 strict
+row "typical: instructions" "$i_tool" "$i_floor" 1.03 strict
 read -r c_tool b_tool < <(reads "$tool" "$typical")
 read -r c_floor b_floor < <(reads "$floor" "$typical")
 row "typical: read calls on the image" "$c_tool" "$c_floor" 1.00 strict

@@ -48,9 +48,6 @@ ExitStatus run(int argc, char **argv) {
   // without an image path like any other.
   const bool has_argv0 = argc > 0 && argv != nullptr;
   set_program_name_fallback(has_argv0 ? argv[0] : nullptr);
-  // Decided once per run: a terminal gets paths from outside with their
-  // control characters as '?', so that a crafted path cannot drive it.
-  set_error_text(is_terminal(stderr) ? ERRORS_PRINTABLE : ERRORS_RAW);
   if (!has_argv0 || argc < 2) {
     char name[EXECUTABLE_PATH_CAPACITY];
     write_error_text("TOLVANE .FDS File Processor v.1.1 by Ostrewin\n");

@@ -11,7 +11,16 @@ namespace {
 
 const char *fallback_name = "tolvane";
 std::FILE *redirected_stream = nullptr;
-ErrorText error_text = ERRORS_RAW;
+// Whether standard error is a terminal: asked once per run, at its first
+// diagnostic, so that a sound run never asks.
+enum ErrorText { ERRORS_UNDECIDED, ERRORS_RAW, ERRORS_PRINTABLE };
+ErrorText error_text = ERRORS_UNDECIDED;
+
+bool errors_on_terminal() {
+  if (error_text == ERRORS_UNDECIDED)
+    error_text = is_terminal(stderr) ? ERRORS_PRINTABLE : ERRORS_RAW;
+  return error_text == ERRORS_PRINTABLE;
+}
 
 // The length of the UTF-8 sequence that starts `text` and is no longer than
 // `length`, or 0 where none does: a stray continuation byte, a cut or overlong
@@ -57,7 +66,8 @@ int format_text(char *buffer, std::size_t room, const char *format, ...) {
 // file. Lines too long for the stack buffer, which only a very long path
 // makes, get a buffer of their own. Everything is formatted by vsnprintf: a
 // hardened build binds every C library function it imports when it starts,
-// so this path, which a sound run never takes, imports as few as it can.
+// and the typical image's instruction budget leaves no room for two more
+// imports on a path that a sound run never takes.
 TOLVANE_PRINTF_LIKE(2, 0)
 void write_line(const char *prefix, const char *format, va_list arguments) {
   va_list measuring;
@@ -75,14 +85,18 @@ void write_line(const char *prefix, const char *format, va_list arguments) {
   std::vsnprintf(line + prefix_length, length + 1 - static_cast<std::size_t>(prefix_length), format,
                  arguments);
   std::size_t shown = length;
-  if (error_text == ERRORS_PRINTABLE) {
+  // A terminal gets text from outside made safe; a file, a pipe or a test's
+  // capture gets its exact bytes.
+  if (redirected_stream == nullptr && errors_on_terminal()) {
     // The line end is the message's own; a line feed inside a path is not.
     const std::size_t body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
     shown = make_terminal_safe(line, body);
     if (body < length) line[shown++] = '\n';
   }
   if (redirected_stream != nullptr) {
-    std::fwrite(line, 1, shown, redirected_stream);
+    // A diagnostic holds no zero byte: its texts are C strings.
+    line[shown] = '\0';
+    std::fprintf(redirected_stream, "%s", line);
   } else {
     write_standard_error(line, shown);
   }
@@ -98,8 +112,6 @@ void set_program_name_fallback(const char *argv0) {
 const char *program_name(char *buffer, std::size_t capacity) {
   return executable_path(buffer, capacity) ? buffer : fallback_name;
 }
-
-void set_error_text(ErrorText text) { error_text = text; }
 
 std::size_t make_terminal_safe(char *text, std::size_t length) {
   auto *const bytes = reinterpret_cast<unsigned char *>(text);

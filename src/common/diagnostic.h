@@ -25,13 +25,6 @@ void set_program_name_fallback(const char *argv0);
 // for the lookup nor carries static room for the path.
 const char *program_name(char *buffer, std::size_t capacity);
 
-// How text from outside the tool (the image path, the program's own path)
-// reaches standard error: as written, for a file or a pipe where scripts
-// match it, or made safe for a terminal that control characters in a crafted
-// path would drive (see make_terminal_safe). Decided once per run.
-enum ErrorText : bool { ERRORS_RAW = false, ERRORS_PRINTABLE = true };
-void set_error_text(ErrorText text);
-
 // Rewrites `length` bytes of text in place as a terminal may show them: every
 // control character (0x00 to 0x1F, 0x7F, and U+0080 to U+009F written as UTF-8)
 // and every byte that is not part of valid UTF-8 becomes one '?'; every other
@@ -44,8 +37,10 @@ std::size_t make_terminal_safe(char *text, std::size_t length);
 void set_diagnostic_stream(std::FILE *stream);
 
 // Writes program_name(), ": " and the formatted message, which carries its
-// own line end, as one write. With ERRORS_PRINTABLE, everything before that
-// line end is made terminal safe, so a diagnostic stays one line.
+// own line end, as one write. When standard error is a terminal, everything
+// before that line end is made terminal safe, so that text from outside (the
+// image path, the program's own path) cannot drive it and a diagnostic stays
+// one line; a file or a pipe gets the exact bytes.
 void diagnose(const char *format, ...) TOLVANE_PRINTF_LIKE(1, 2);
 
 // Writes one formatted line to standard error as one write, without the

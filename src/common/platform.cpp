@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <cerrno>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #include <climits>
@@ -132,10 +133,11 @@ std::int64_t measure_image_size(std::FILE *stream) {
 bool is_terminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
 
 void write_standard_error(const char *text, std::size_t length) {
-  // The tool installs no signal handler, so no write is cut off by one
-  // (EINTR); a short write goes on from where it stopped.
+  // A write cut off by a signal is tried again; a short write goes on from
+  // where it stopped.
   while (length > 0) {
     const ssize_t written = write(STDERR_FILENO, text, length);
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;  // nowhere left to report it
     text += written;
     length -= static_cast<std::size_t>(written);
