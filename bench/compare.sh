@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Compares tolvane with the plain C reference lister on a typical image and on
 # a sparse image past 2 GiB, and prints a table of each figure, its ratio and
-# its target. Usage: compare.sh TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY
+# its target. Given a static build of the tool as well, it adds the static
+# build's instructions and time on both images.
+# Usage: compare.sh TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY [STATIC_TOOL]
 # With TOLVANE_BENCH_STRICT=1 it fails when a repeatable figure (instructions,
 # reads, peak RSS with a fixed address layout) misses its target by more than
 # 1%: a compiler update may move either program by a handful of instructions.
@@ -11,7 +13,7 @@
 # error paths need, so the typical image may take up to 1.03 of the floor's
 # instructions; past the start, the large image must not.
 set -euo pipefail
-tool=$1 floor=$2 maker=$3 work=$4
+tool=$1 floor=$2 maker=$3 work=$4 static=${5:-}
 for needed in hyperfine valgrind strace /usr/bin/time; do
   command -v "$needed" >/dev/null || { echo "compare.sh: $needed is needed (apt-get install hyperfine valgrind strace time)" >&2; exit 1; }
 done
@@ -23,7 +25,9 @@ large_entries=$((32800 * 8))
 
 # Both must print the same bytes, or the comparison means nothing.
 for image in "$typical" "$large"; do
-  cmp -s <("$tool" "$image") <("$floor" "$image") || { echo "compare.sh: outputs differ on $image" >&2; exit 1; }
+  for program in "$tool" $static; do
+    cmp -s <("$program" "$image") <("$floor" "$image") || { echo "compare.sh: $program and the floor differ on $image" >&2; exit 1; }
+  done
 done
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
@@ -31,8 +35,8 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 # Median wall time in milliseconds over many short rounds of hyperfine runs.
 # The two programs take turns, and which goes first alternates round by
 # round, so that drifts in the machine's load hit both alike.
-times() {  # image runs rounds -> "tool_ms floor_ms"
-  local image=$1 runs=$2 rounds=$3 csv=$work/hyperfine.csv round
+times() {  # image runs rounds [program] -> "program_ms floor_ms" (program: the tool)
+  local image=$1 runs=$2 rounds=$3 tool=${4:-$tool} csv=$work/hyperfine.csv round
   : >"$work/t.tool"; : >"$work/t.floor"
   for round in $(seq "$rounds"); do
     if [ $((round % 2)) = 1 ]; then set -- "$tool $image" "$floor $image"; else set -- "$floor $image" "$tool $image"; fi
@@ -110,6 +114,17 @@ read -r c_floor b_floor < <(reads "$floor" "$large")
 row "large: read calls on the image" "$c_tool" "$c_floor" 1.00 strict
 row "large: read calls / blocks walked" "$c_tool" "$large_blocks" 1.00 strict
 row "large: bytes read" "$b_tool" "$b_floor" 1.00 strict
+
+if [ -n "$static" ]; then
+  i_static=$(instructions "$static" "$typical") i_floor=$(instructions "$floor" "$typical")
+  row "static: typical: instructions" "$i_static" "$i_floor" 0.65 strict
+  read -r t_static t_floor < <(times "$typical" 40 25 "$static")
+  row "static: typical: median time (ms)" "$t_static" "$t_floor" 1.00 strict
+  i_static=$(instructions "$static" "$large") i_floor=$(instructions "$floor" "$large")
+  row "static: large: instructions" "$i_static" "$i_floor" 1.00 strict
+  read -r t_static t_floor < <(times "$large" 2 10 "$static")
+  row "static: large: median time (ms)" "$t_static" "$t_floor" 1.00 noisy
+fi
 
 printf '%-38s %14s %14s %7s %7s\n' "figure" "tolvane" "floor" "ratio" "target"
 printf '%s\n' "${rows[@]}"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Makes a release in dist/: a static Linux binary for x86-64, i686 and aarch64,
+# each in a .tar.gz with the manual page, the README and the licence; the
+# Debian package and its .tar.gz; the Windows zip; and SHA256SUMS over them
+# all. Every file is dated by the changelog's latest entry (or
+# SOURCE_DATE_EPOCH when set), so two clones of one commit, built in any
+# folders, give the same bytes. Each static binary is checked for its
+# hardening before it is packed. Builds in build-release/; installs nothing.
+# Needs: apt-get install --no-install-recommends cmake make g++ dpkg-dev file
+#   groff-base g++-i686-linux-gnu g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix
+# Usage: tools/release.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog.Debian -STimestamp)}
+builds=build-release
+rm -rf dist "$builds/stage"
+mkdir -p dist "$builds/stage"
+
+configure() {  # directory cmake-arguments...
+  local directory=$1
+  shift
+  cmake -S . -B "$directory" -DBUILD_TESTING=OFF "$@" >/dev/null
+}
+
+# A folder as a .tar.gz that depends on nothing but its contents: sorted
+# names, one owner, fixed modes, the release's date, and gzip without a name
+# or time of its own.
+pack() {  # folder archive
+  chmod -R u=rwX,go=rX "$1"
+  tar --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --format=gnu \
+    -C "$(dirname "$1")" -cf - "$(basename "$1")" | gzip -9n >"$2"
+}
+
+for arch in x86_64 i686 aarch64; do
+  case $arch in
+    x86_64) toolchain=() prefix= ;;
+    *) toolchain=(-DCMAKE_TOOLCHAIN_FILE="cmake/$arch-linux-gnu.cmake") prefix=$arch-linux-gnu- ;;
+  esac
+  build=$builds/static-$arch
+  configure "$build" -DTOLVANE_STATIC=ON "${toolchain[@]}"
+  cmake --build "$build" -j2 --target tolvane >/dev/null
+  tools/check-static.sh "$build/tolvane" "$prefix"
+  folder=$builds/stage/tolvane-$version-linux-$arch
+  mkdir -p "$folder"
+  "${prefix}strip" --strip-unneeded --remove-section=.comment -o "$folder/tolvane" "$build/tolvane"
+  cp doc/tolvane.1 README.md LICENSE "$folder/"
+  pack "$folder" "dist/tolvane-$version-linux-$arch.tar.gz"
+done
+
+# The Debian package and its .tar.gz, as the README builds them.
+configure "$builds/deb" -DCMAKE_INSTALL_PREFIX=/usr -DTOLVANE_DEBIAN_LAYOUT=ON
+cmake --build "$builds/deb" -j2 >/dev/null
+(cd "$builds/deb" && cpack >/dev/null)
+cp "$builds"/deb/tolvane_*.deb "$builds"/deb/tolvane-*.tar.gz dist/
+
+# The Windows zip.
+configure "$builds/win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+cmake --build "$builds/win" -j2 >/dev/null
+(cd "$builds/win" && cpack -G ZIP >/dev/null)
+cp "$builds"/win/tolvane-*-win64.zip dist/
+
+(cd dist && sha256sum -- * >SHA256SUMS)
+cat dist/SHA256SUMS
