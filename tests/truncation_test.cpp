@@ -60,24 +60,31 @@ RunResult expected_cut(const ImageBuilder &builder, const std::vector<SideLines>
   expected.status = 0;
   if (full % SIDE_BYTES != 0)
     expected.err = diagnostic(std::to_string(full % SIDE_BYTES) + " excessive bytes\n");
-  // A read error ends the run wherever it falls, whatever an end would do there.
-  const auto failed = [&expected, fault](const std::string &message, int status) {
-    expected.err += fault == Fault::READ_ERROR ? read_error_diagnostic() : diagnostic(message);
-    expected.status = fault == Fault::READ_ERROR ? 9 : status;
+  // A read error ends the run wherever the walk needs a byte past the cut;
+  // an end of the image ends it only where a whole block is missing.
+  const bool read_error = fault == Fault::READ_ERROR;
+  const auto unreadable = [&expected] {
+    expected.err += read_error_diagnostic();
+    expected.status = 9;
+    return expected;
+  };
+  const auto ended = [&expected](const std::string &message, int status) {
+    expected.err += diagnostic(message);
+    expected.status = status;
     return expected;
   };
   for (std::size_t side = 0; side < full / SIDE_BYTES; ++side) {
     if (present < side * SIDE_BYTES + SIDE_HEADER_BYTES)
-      return failed("Can't read disk header\n", 3);
+      return read_error ? unreadable() : ended("Can't read disk header\n", 3);
     expected.out += lines[side].head;
     for (std::size_t file = 0; file < lines[side].files.size(); ++file) {
       const std::size_t entry = builder.entry_offset(side, file);
       if (present < entry + FILE_HEADER_BYTES) {
-        if (fault == Fault::READ_ERROR) return failed("", 9);
+        if (read_error) return unreadable();
         break;  // short header: the side ends quietly
       }
       if (present == entry + FILE_HEADER_BYTES)  // the data block's code is past the end
-        return failed("Invalid file header $FFFFFFFF\n", 7);
+        return read_error ? unreadable() : ended("Invalid file header $FFFFFFFF\n", 7);
       expected.out += lines[side].files[file];
     }
     expected.out += SEPARATOR;
