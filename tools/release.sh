@@ -5,7 +5,8 @@
 # all. Every file is dated by the changelog's latest entry (or
 # SOURCE_DATE_EPOCH when set), so two clones of one commit, built in any
 # folders, give the same bytes. Each static binary is checked for its
-# hardening before it is packed. Builds in build-release/; installs nothing.
+# hardening before it is packed. Builds in build-release/, anew each time;
+# installs nothing.
 # Needs: apt-get install --no-install-recommends cmake make g++ dpkg-dev file
 #   groff-base g++-i686-linux-gnu g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix
 # Usage: tools/release.sh
@@ -15,7 +16,8 @@ version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
 epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog.Debian -STimestamp)}
 builds=build-release
-rm -rf dist "$builds/stage"
+# From scratch: no cache of an earlier configuration finds its way in.
+rm -rf dist "$builds"
 mkdir -p dist "$builds/stage"
 
 configure() {  # directory cmake-arguments...
