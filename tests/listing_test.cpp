@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "image_builder.h"
-#include "support/faulty_stream.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {
@@ -323,17 +322,10 @@ TEST(ImageListing, ReadErrorIsNeverTheEnd) {
   Capture capture;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    std::FILE *failing = open_faulty_stream(image, c.at, Fault::READ_ERROR);
-    ASSERT_NE(failing, nullptr);
-    const RunResult failed = capture.list(failing, static_cast<std::int64_t>(image.size()));
-    std::fclose(failing);
-    expect_result(failed, lines(c.listed), read_error_diagnostic(), 9);
-
-    std::FILE *ending = open_faulty_stream(image, c.at, Fault::END);
-    ASSERT_NE(ending, nullptr);
-    const RunResult ended = capture.list(ending, static_cast<std::int64_t>(image.size()));
-    std::fclose(ending);
-    expect_result(ended, lines(c.listed) + c.more_out, c.end_err, c.end_status);
+    expect_result(capture.list_faulty(image, c.at, Fault::READ_ERROR), lines(c.listed),
+                  read_error_diagnostic(), 9);
+    expect_result(capture.list_faulty(image, c.at, Fault::END), lines(c.listed) + c.more_out,
+                  c.end_err, c.end_status);
   }
 }
 

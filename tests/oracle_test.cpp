@@ -8,7 +8,6 @@
 #include "common/diagnostic.h"
 #include "fuzz/listing_oracle.h"
 #include "fuzz/seeds.h"
-#include "support/faulty_stream.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {
@@ -74,10 +73,7 @@ TEST(FuzzOracle, TellsAReadErrorReportedFromOneTakenForSomethingElse) {
   // Failing at the first byte, inside the second side, and past the end.
   for (const std::size_t at : {std::size_t{0}, image.size() / 2 + 7, image.size()}) {
     SCOPED_TRACE(at);
-    std::FILE *stream = open_faulty_stream(image, at, Fault::READ_ERROR);
-    ASSERT_NE(stream, nullptr);
-    const RunResult failed = capture.list(stream, size);
-    std::fclose(stream);
+    const RunResult failed = capture.list_faulty(image, at, Fault::READ_ERROR);
     EXPECT_EQ(check_failed_read(sound, {failed.status, failed.out, failed.err}, size,
                                 read_error_diagnostic(), name),
               "");

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "image_builder.h"
-#include "support/faulty_stream.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {
@@ -132,10 +131,7 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
 
     // Unreadable from this byte on, as a medium that fails there.
     if (!faulty_streams_supported()) continue;
-    std::FILE *failing = open_faulty_stream(image, length, Fault::READ_ERROR);
-    ASSERT_NE(failing, nullptr);
-    const RunResult failed = capture.list(failing, static_cast<std::int64_t>(image.size()));
-    std::fclose(failing);
+    const RunResult failed = capture.list_faulty(image, length, Fault::READ_ERROR);
     const RunResult unread = expected_cut(builder, lines, length, image.size(), Fault::READ_ERROR);
     ASSERT_EQ(failed.out, unread.out) << "failing at " << length;
     ASSERT_EQ(failed.err, unread.err) << "failing at " << length;

@@ -52,6 +52,15 @@ RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
   return result;
 }
 
+RunResult Capture::list_faulty(const std::vector<std::uint8_t> &image, std::size_t fault_at,
+                               Fault fault) {
+  std::FILE *const stream = open_faulty_stream(image, fault_at, fault);
+  if (stream == nullptr) throw std::runtime_error("cannot make a faulty stream here");
+  const RunResult result = list(stream, static_cast<std::int64_t>(image.size()));
+  std::fclose(stream);
+  return result;
+}
+
 RunResult list_stream(std::FILE *image, std::int64_t size) { return Capture().list(image, size); }
 
 RunResult list_bytes(const std::vector<std::uint8_t> &image, NameBytes names) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disk/listing.h"
+#include "support/faulty_stream.h"
 #include "support/run_result.h"
 
 namespace tolvane::testing {
@@ -40,6 +41,10 @@ class Capture {
   // Lists an open stream as an image of `size` bytes; the stream may hold
   // fewer. The status is the one the tool would exit with.
   RunResult list(std::FILE *image, std::int64_t size, NameBytes names = NAMES_RAW);
+  // Lists `image` at its full size from a stream that fails or ends at byte
+  // `fault_at` (see open_faulty_stream). Throws where no such stream can be
+  // made: check faulty_streams_supported() first.
+  RunResult list_faulty(const std::vector<std::uint8_t> &image, std::size_t fault_at, Fault fault);
 
  private:
   TempStream out_;
