@@ -56,7 +56,7 @@ RunResult Capture::list_faulty(const std::vector<std::uint8_t> &image, std::size
                                Fault fault) {
   std::FILE *const stream = open_faulty_stream(image, fault_at, fault);
   if (stream == nullptr) throw std::runtime_error("cannot make a faulty stream here");
-  const RunResult result = list(stream, static_cast<std::int64_t>(image.size()));
+  RunResult result = list(stream, static_cast<std::int64_t>(image.size()));
   std::fclose(stream);
   return result;
 }
