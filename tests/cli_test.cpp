@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,60 @@ TEST(Cli, LostListingIsAFailure) {
   expect_result(run_tool({large}, full), "", write_error, 8);
   // Nothing written, nothing lost.
   expect_result(run_tool({scratch_file("empty.fds", "")}, full), "", "", 0);
+}
+
+TEST(Cli, FifoIsNoImageAndNeverWaits) {
+  if (!is_posix()) GTEST_SKIP() << "no FIFOs here";
+  // Opening a FIFO for reading waits for a writer: the run must not.
+  RunOptions bounded;
+  bounded.time_limit_seconds = 20;
+  const auto one_side = ImageBuilder().side("FIFO").file(0, "MAIN", 0x6000, 0x100).bytes();
+  for (const bool with_writer : {false, true}) {
+    SCOPED_TRACE(with_writer ? "a writer holds it open, a sound image inside" : "no writer");
+    const std::string fifo = scratch_fifo("game.fds");
+    std::unique_ptr<FifoWriter> writer;
+    if (with_writer) writer = std::make_unique<FifoWriter>(fifo, one_side);
+    expect_result(run_tool({fifo}, bounded), "",
+                  tool_diagnostic("Can't open disk image '" + fifo + "'\n"), 2);
+  }
+}
+
+TEST(Cli, ClosedStandardOutputIsAWriteError) {
+  if (!is_posix()) GTEST_SKIP() << "a process cannot start without standard output here";
+  RunOptions closed;
+  closed.stdout_closed = true;
+  expect_result(run_tool({scratch_file("two.fds", two_sides().bytes())}, closed), "",
+                tool_diagnostic("Can't write to standard output\n"), 8);
+}
+
+TEST(Cli, EachStreamDecidesForItselfWhetherItIsATerminal) {
+  if (!is_posix()) GTEST_SKIP() << "one stream alone on a terminal is tested on POSIX";
+  // A name with a screen clear in it, and a folder of the tool's with one
+  // too, named in the trailing-bytes warning.
+  const auto bytes =
+      ImageBuilder().side("\x1b[2J").file(0, "X\x1bY", 0x6000, 1).trailing(3).bytes();
+  const std::string image = scratch_file("escapes.fds", bytes);
+  RunOptions options;
+  options.executable = scratch_copy_of_tool("ツール\x1b[2J");
+  const std::string program = real_path(options.executable);
+  const std::size_t escape = program.find('\x1b');
+  const std::string shown_program = program.substr(0, escape) + "?" + program.substr(escape + 1);
+  const std::string raw_listing = "DISK '\x1b[2J'  Side A  Files 1  Maker $00  Version $00\n" +
+                                  SEPARATOR + "000 $00 'X\x1bY     ' $6000-$6000 [CODE]\n" +
+                                  SEPARATOR;
+  const std::string shown_listing = "DISK '?[2J'  Side A  Files 1  Maker $00  Version $00\n" +
+                                    SEPARATOR + "000 $00 'X?Y     ' $6000-$6000 [CODE]\n" +
+                                    SEPARATOR;
+  // Standard output alone on a terminal: its names '?', the path in the file
+  // of diagnostics exact.
+  options.stdout_terminal = true;
+  expect_result(run_tool({image}, options), shown_listing, program + ": 3 excessive bytes\n", 0);
+  // Standard error alone on a terminal: the path's controls '?', the names in
+  // the captured listing raw.
+  options.stdout_terminal = false;
+  options.stderr_terminal = true;
+  expect_result(run_tool({image}, options), raw_listing, shown_program + ": 3 excessive bytes\n",
+                0);
 }
 
 }  // namespace

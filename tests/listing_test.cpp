@@ -1,6 +1,7 @@
 // The walk through the library: disk lines, file lines, block checks and statuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,103 @@ TEST(ImageListing, ReadErrorIsNeverTheEnd) {
     expect_result(capture.list_faulty(image, c.at, Fault::END), lines(c.listed) + c.more_out,
                   c.end_err, c.end_status);
   }
+}
+
+TEST(FileListing, LastSideRunsOnIntoTheTrailingBytes) {
+  // The side's one file fills it to its last byte; the second entry it
+  // announces lies in the bytes after it, which are no side of their own.
+  FileDescription extra;
+  extra.number = 1;
+  extra.id = 1;
+  extra.name = "EXTRA";
+  extra.load_address = 0x6000;
+  extra.data_size = 4;
+  const std::string head = "DISK 'RUN '  Side A  Files 2  Maker $00  Version $00\n" + SEPARATOR +
+                           "000 $00 'FULL    ' $0000-$FF90 [CODE]\n";
+  struct Case {
+    const char *label;
+    std::uint8_t header_code;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const std::size_t trailing = ImageBuilder::entry_bytes(extra).size();
+  const std::string warning = diagnostic(std::to_string(trailing) + " excessive bytes\n");
+  const Case cases[] = {
+      {"a sound entry", FILE_HEADER_CODE,
+       head + "001 $01 'EXTRA   ' $6000-$6003 [CODE]\n" + SEPARATOR, warning, 0},
+      {"a wrong header code", 0x05, head, warning + diagnostic("Invalid file header $05\n"), 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    auto image = ImageBuilder().side("RUN ").file(0, "FULL", 0, FILL_SIDE).file_count(2).bytes();
+    extra.header_code = c.header_code;
+    const auto entry = ImageBuilder::entry_bytes(extra);
+    image.insert(image.end(), entry.begin(), entry.end());
+    expect_result(list_bytes(image), c.out, c.err, c.status);
+  }
+}
+
+TEST(ImageListing, FailedSeekIsAReadError) {
+  if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
+  ImageBuilder builder;
+  builder.side("SEEK").file(0, "CHR", 0, 0x2000, 1).file(1, "MAIN", 0x6000, 1);
+  builder.side("SEEK", 1).file(2, "LAST", 0x6000, 1);
+  const std::vector<std::uint8_t> image = builder.bytes();
+  const RunResult sound = list_bytes(image);
+  ASSERT_EQ(sound.status, 0);
+  const auto lines = [&sound](std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t line = 0; line < count; ++line) end = sound.out.find('\n', end) + 1;
+    return sound.out.substr(0, end);
+  };
+  // Stdio seeks the medium to the start of the 4 KiB block that holds the
+  // target, then reads up to it: the fault sits at that block.
+  const auto block_of = [](std::size_t offset) { return offset / 4096 * 4096; };
+  struct Case {
+    const char *label;
+    std::size_t target;
+    std::size_t listed;  // lines listed before the seek
+  };
+  const Case cases[] = {
+      {"over a file's data", builder.entry_offset(0, 1), 3},
+      {"to the second side", SIDE_BYTES, 5},
+  };
+  Capture capture;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    expect_result(capture.list_faulty(image, block_of(c.target), Fault::SEEK_ERROR),
+                  lines(c.listed), read_error_diagnostic(), 9);
+  }
+}
+
+TEST(ImageListing, LostReaderStopsTheWalk) {
+  if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
+  // 100 sides of 40 files: nearly 2 KiB of listing a side, so the 4 KiB
+  // output buffer is handed over within the first few sides.
+  ImageBuilder builder;
+  for (unsigned side = 0; side < 100; ++side) {
+    builder.side("LOST");
+    for (unsigned file = 0; file < 40; ++file) builder.file(file, "EMPTY", 0x6000, 0);
+  }
+  const std::vector<std::uint8_t> image = builder.bytes();
+  const auto walk = [&image](std::size_t good_writes, std::size_t &reads) {
+    std::FILE *const stream = open_faulty_stream(image, NO_FAULT, Fault::END, &reads);
+    std::FILE *const out = open_vanishing_output(good_writes);
+    const ExitStatus status =
+        list_image(stream, IMAGE_PATH, static_cast<std::int64_t>(image.size()), out, NAMES_RAW);
+    std::fclose(out);
+    std::fclose(stream);
+    return status;
+  };
+  std::size_t whole_reads = 0;
+  ASSERT_EQ(walk(NO_FAULT, whole_reads), EXIT_OK);
+  // The reader takes the first buffer, then goes: the walk ends with the side
+  // whose lines could not be handed over.
+  std::size_t lost_reads = 0;
+  EXPECT_EQ(walk(1, lost_reads), EXIT_WRITE_ERROR);
+  EXPECT_GT(lost_reads, 0u);
+  EXPECT_LT(lost_reads * 10, whole_reads) << lost_reads << " of " << whole_reads << " reads";
 }
 
 }  // namespace

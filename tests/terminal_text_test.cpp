@@ -33,6 +33,10 @@ TEST(TerminalText, ControlsAndStrayBytesBecomeOneQuestionMarkEach) {
       {"overlong forms", "\xc0\xaf\xe0\x80\xaf\xf0\x80\x80\xaf", "?????????"},
       {"surrogate", "\xed\xa0\x80", "???"},
       {"past U+10FFFF", "\xf4\x90\x80\x80", "????"},
+      {"lead bytes past F4, alone", "\xf5\xf6\xf7\xf8\xfb\xfc\xfd\xfe\xff", "?????????"},
+      {"lead bytes past F4, as long forms",
+       "\xf5\x80\x80\x80\xf7\xbf\xbf\xbf\xf8\x88\x80\x80\x80\xfc\x84\x80\x80\x80\x80",
+       "???????????????????"},
       {"sequences cut short",
        "\xe3\x83"
        "a\xf0\x9f\x8e",

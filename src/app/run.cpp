@@ -15,12 +15,12 @@ namespace tolvane {
 namespace {
 
 ExitStatus list_path(const char *path) {
-  std::FILE *const image = std::fopen(path, "rb");
+  std::FILE *const image = open_image(path);
   if (image == nullptr) {
     diagnose("Can't open disk image '%s'\n", path);
     return EXIT_CANNOT_OPEN;
   }
-  // A directory or a pipe has no size to divide into sides: that is a
+  // A directory, a pipe or a FIFO has no size to divide into sides: that is a
   // failure to open an image, not an empty one. The stream stays open until
   // the process ends.
   const std::int64_t image_size = measure_image_size(image);
@@ -33,8 +33,9 @@ ExitStatus list_path(const char *path) {
                     is_terminal(stdout) ? NAMES_PRINTABLE : NAMES_RAW);
 }
 
-// A listing lost to a full disk or a closed stream must not end in success;
-// the status of a run that already failed is kept.
+// A listing lost to a full disk or a closed stream must not end in success,
+// whether the walk stopped at the loss or only the final flush finds it; the
+// status of a run that already failed is kept.
 ExitStatus finish_output(ExitStatus status) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   diagnose("Can't write to standard output\n");

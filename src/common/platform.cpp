@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@
 namespace tolvane {
 
 #if defined(_WIN32)
+
+std::FILE *open_image(const char *path) { return std::fopen(path, "rb"); }
 
 int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
   return _fseeki64(stream, offset, whence);
@@ -111,6 +114,26 @@ bool executable_path(char *buffer, std::size_t capacity) {
 }
 
 #else  // POSIX
+
+// The image's descriptor is the tool's own: no program it could start inherits it.
+#if defined(O_CLOEXEC)
+constexpr int CLOSE_ON_EXEC = O_CLOEXEC;
+#else
+constexpr int CLOSE_ON_EXEC = 0;
+#endif
+
+std::FILE *open_image(const char *path) {
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | CLOSE_ON_EXEC);
+  if (descriptor < 0) return nullptr;
+  // Reads wait for their data again, as on any stream: a device that is slow
+  // to answer is read, not taken for an empty one.
+  const int flags = fcntl(descriptor, F_GETFL);
+  std::FILE *const stream = flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0
+                                ? fdopen(descriptor, "rb")
+                                : nullptr;
+  if (stream == nullptr) close(descriptor);
+  return stream;
+}
 
 int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
   return fseeko(stream, static_cast<off_t>(offset), whence);

@@ -10,6 +10,12 @@ namespace tolvane {
 // Room for the executable's path, terminator included.
 constexpr std::size_t EXECUTABLE_PATH_CAPACITY = 4096;
 
+// Opens the file at `path` for binary reading as a buffered stream, or
+// returns nullptr. The open itself never waits: a FIFO with no writer opens at
+// once (and is then refused by measure_image_size, as a pipe is), where a plain
+// open would block until some process writes to it.
+std::FILE *open_image(const char *path);
+
 // Seeks with a 64-bit offset (`whence` is SEEK_SET, SEEK_CUR or SEEK_END), so
 // images past 2 GiB are reached everywhere. Returns 0 on success.
 int seek_to(std::FILE *stream, std::int64_t offset, int whence);

@@ -38,6 +38,9 @@ ExitStatus list_image(std::FILE *image, const char *path, std::int64_t image_siz
   for (std::int64_t side = 0; side < side_count; ++side) {
     const ExitStatus status = list_side(image, path, side, out, names);
     if (status != EXIT_OK) return status;
+    // Once the listing cannot be written (its reader has gone, the disk is
+    // full), walking on would read the rest of the image for nothing.
+    if (std::ferror(out)) return EXIT_WRITE_ERROR;
   }
   return EXIT_OK;
 }

@@ -18,9 +18,11 @@ enum NameBytes : bool { NAMES_RAW = false, NAMES_PRINTABLE = true };
 
 // Lists every whole side of an image of `image_size` bytes to `out`, in
 // ascending order, after warning about bytes past the last whole side. Stops at
-// the first side that fails and returns its status. `path` names the image in
-// the diagnostic of a failed read or seek (EXIT_READ_ERROR), which the walk
-// never takes for the image's end.
+// the first side that fails and returns its status, or after the first side
+// whose lines `out` failed to take, with EXIT_WRITE_ERROR and no diagnostic:
+// the caller reports a lost listing once, whenever it was lost. `path` names
+// the image in the diagnostic of a failed read or seek (EXIT_READ_ERROR),
+// which the walk never takes for the image's end.
 ExitStatus list_image(std::FILE *image, const char *path, std::int64_t image_size, std::FILE *out,
                       NameBytes names);
 

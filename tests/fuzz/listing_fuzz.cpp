@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,45 @@ std::size_t fault_point(const std::uint8_t *data, std::size_t size) {
   return hash % (size + 1);
 }
 
+// What is wrong with `text` as a terminal may be shown it: not UTF-8, or a
+// C0 control, DEL or a C1 control in it. Empty when nothing is. Decodes by
+// the code points' ranges, apart from the writer's own table.
+std::string unsafe_for_terminal(const unsigned char *text, std::size_t length) {
+  for (std::size_t at = 0; at < length;) {
+    const unsigned lead = text[at];
+    std::size_t size = 0;
+    std::uint32_t point = 0;
+    if (lead < 0x80) {
+      size = 1;
+      point = lead;
+    } else if ((lead & 0xE0u) == 0xC0u) {
+      size = 2;
+      point = lead & 0x1Fu;
+    } else if ((lead & 0xF0u) == 0xE0u) {
+      size = 3;
+      point = lead & 0x0Fu;
+    } else if ((lead & 0xF8u) == 0xF0u) {
+      size = 4;
+      point = lead & 0x07u;
+    } else {
+      return "a byte that starts no UTF-8 character at " + std::to_string(at);
+    }
+    if (length - at < size) return "a character cut short at " + std::to_string(at);
+    for (std::size_t i = 1; i < size; ++i) {
+      if ((text[at + i] & 0xC0u) != 0x80u) return "a bad continuation at " + std::to_string(at);
+      point = (point << 6u) | (text[at + i] & 0x3Fu);
+    }
+    constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < smallest[size]) return "an overlong form at " + std::to_string(at);
+    if (point >= 0xD800 && point <= 0xDFFF) return "a surrogate at " + std::to_string(at);
+    if (point > 0x10FFFF) return "a code point past U+10FFFF at " + std::to_string(at);
+    if (point < 0x20 || (point >= 0x7F && point <= 0x9F))
+      return "a control character at " + std::to_string(at);
+    at += size;
+  }
+  return "";
+}
+
 void fail(const std::string &problem) {
   if (problem.empty()) return;
   std::fprintf(stderr, "listing check failed: %s\n", problem.c_str());
@@ -71,6 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }();
   static const std::string read_error =
       program + ": Can't read disk image '" + PATH + "': " + std::strerror(EIO) + "\n";
+
+  // Any bytes made terminal safe: valid UTF-8 with no control character,
+  // and no longer than they were. The copy is exactly as long as the input,
+  // so a read or write past its end is the sanitizer's to catch.
+  const std::unique_ptr<char[]> text(new char[size]);
+  if (size > 0) std::memcpy(text.get(), data, size);
+  const std::size_t shown = tolvane::make_terminal_safe(text.get(), size);
+  if (shown > size) fail("make_terminal_safe made its text longer");
+  fail(unsafe_for_terminal(reinterpret_cast<const unsigned char *>(text.get()), shown));
 
   const tolvane::testing::Walk sound = walk(image, tolvane::testing::NO_FAULT);
   fail(tolvane::testing::check_listing(static_cast<std::int64_t>(size), sound.status, sound.out,

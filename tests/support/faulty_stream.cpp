@@ -1,4 +1,4 @@
-// A stdio stream over memory whose reads fail or end at a chosen byte.
+// Stdio streams over memory whose reads, seeks or writes fail at a chosen point.
 #include "support/faulty_stream.h"
 
 #include <cerrno>
@@ -15,44 +15,74 @@ namespace tolvane::testing {
 namespace {
 
 #if TOLVANE_HAS_COOKIE_STREAMS
+// The size of a file's stdio buffer. The buffer is the stream's own: the C
+// library may ignore a size given without one.
+constexpr std::size_t BLOCK = 4096;
+
 struct Medium {
-  std::vector<std::uint8_t> bytes;
+  const std::uint8_t *bytes;
+  std::size_t size;
   std::size_t fault_at;
   Fault fault;
+  std::size_t *reads;
   std::int64_t position = 0;
+  char buffer[BLOCK] = {};
 };
 
 // One read at the medium's position, the way read(2) answers for a disk with
 // a bad sector: the bytes before the fault, then the fault itself.
 long read_medium(Medium &medium, char *buffer, std::size_t room) {
-  const auto size = static_cast<std::int64_t>(medium.bytes.size());
+  if (medium.reads != nullptr) ++*medium.reads;
+  const auto size = static_cast<std::int64_t>(medium.size);
   if (medium.position >= size) return 0;
   auto at = static_cast<std::size_t>(medium.position);
-  if (at >= medium.fault_at) {
+  if (medium.fault != Fault::SEEK_ERROR && at >= medium.fault_at) {
     if (medium.fault == Fault::END) return 0;
     errno = EIO;
     return -1;
   }
-  std::size_t count = medium.bytes.size() - at;
-  if (medium.fault_at - at < count) count = medium.fault_at - at;
+  std::size_t count = medium.size - at;
+  if (medium.fault != Fault::SEEK_ERROR && medium.fault_at - at < count)
+    count = medium.fault_at - at;
   if (room < count) count = room;
-  std::memcpy(buffer, medium.bytes.data() + at, count);
+  std::memcpy(buffer, medium.bytes + at, count);
   medium.position += static_cast<std::int64_t>(count);
   return static_cast<long>(count);
 }
 
-// Seeks as lseek does: anywhere from the start on, past the end too.
+// Seeks as lseek does: anywhere from the start on, past the end too; with a
+// seek fault, nowhere from the fault on.
 bool seek_medium(Medium &medium, std::int64_t &offset, int whence) {
   std::int64_t base = 0;
   if (whence == SEEK_CUR) base = medium.position;
-  if (whence == SEEK_END) base = static_cast<std::int64_t>(medium.bytes.size());
+  if (whence == SEEK_END) base = static_cast<std::int64_t>(medium.size);
   if (base + offset < 0) {
     errno = EINVAL;
+    return false;
+  }
+  if (medium.fault == Fault::SEEK_ERROR && medium.fault_at != NO_FAULT &&
+      base + offset >= static_cast<std::int64_t>(medium.fault_at)) {
+    errno = EIO;
     return false;
   }
   medium.position = base + offset;
   offset = medium.position;
   return true;
+}
+
+// Takes `good_writes` writes whole, then fails every one after.
+struct Output {
+  std::size_t good_writes;
+  char buffer[BLOCK] = {};
+};
+
+long write_output(Output &output, std::size_t size) {
+  if (output.good_writes == 0) {
+    errno = EPIPE;
+    return -1;
+  }
+  --output.good_writes;
+  return static_cast<long>(size);
 }
 
 #if defined(__GLIBC__)
@@ -65,6 +95,9 @@ int cookie_seek(void *cookie, off64_t *offset, int whence) {
   *offset = position;
   return 0;
 }
+ssize_t cookie_write(void *cookie, const char * /*text*/, size_t size) {
+  return write_output(*static_cast<Output *>(cookie), size);
+}
 #else
 int cookie_read(void *cookie, char *buffer, int room) {
   return static_cast<int>(
@@ -75,9 +108,14 @@ fpos_t cookie_seek(void *cookie, fpos_t offset, int whence) {
   if (!seek_medium(*static_cast<Medium *>(cookie), position, whence)) return -1;
   return position;
 }
+int cookie_write(void *cookie, const char * /*text*/, int size) {
+  return static_cast<int>(
+      write_output(*static_cast<Output *>(cookie), static_cast<std::size_t>(size)));
+}
 #endif
+template <typename T>
 int cookie_close(void *cookie) {
-  delete static_cast<Medium *>(cookie);
+  delete static_cast<T *>(cookie);
   return 0;
 }
 #endif
@@ -87,17 +125,17 @@ int cookie_close(void *cookie) {
 bool faulty_streams_supported() { return TOLVANE_HAS_COOKIE_STREAMS != 0; }
 
 std::FILE *open_faulty_stream(const std::vector<std::uint8_t> &bytes, std::size_t fault_at,
-                              Fault fault) {
+                              Fault fault, std::size_t *reads) {
 #if TOLVANE_HAS_COOKIE_STREAMS
-  auto *medium = new Medium{bytes, fault_at, fault};
+  auto *medium = new Medium{bytes.data(), bytes.size(), fault_at, fault, reads};
 #if defined(__GLIBC__)
   cookie_io_functions_t functions{};
   functions.read = cookie_read;
   functions.seek = cookie_seek;
-  functions.close = cookie_close;
+  functions.close = cookie_close<Medium>;
   std::FILE *stream = fopencookie(medium, "rb", functions);
 #else
-  std::FILE *stream = funopen(medium, cookie_read, nullptr, cookie_seek, cookie_close);
+  std::FILE *stream = funopen(medium, cookie_read, nullptr, cookie_seek, cookie_close<Medium>);
 #endif
   if (stream == nullptr) {
     delete medium;
@@ -105,12 +143,36 @@ std::FILE *open_faulty_stream(const std::vector<std::uint8_t> &bytes, std::size_
   }
   // A file's buffer: reads come in blocks of 4 KiB, so an entry can straddle
   // two of them.
-  std::setvbuf(stream, nullptr, _IOFBF, 4096);
+  std::setvbuf(stream, medium->buffer, _IOFBF, sizeof medium->buffer);
   return stream;
 #else
   (void)bytes;
   (void)fault_at;
   (void)fault;
+  (void)reads;
+  return nullptr;
+#endif
+}
+
+std::FILE *open_vanishing_output(std::size_t good_writes) {
+#if TOLVANE_HAS_COOKIE_STREAMS
+  auto *output = new Output{good_writes};
+#if defined(__GLIBC__)
+  cookie_io_functions_t functions{};
+  functions.write = cookie_write;
+  functions.close = cookie_close<Output>;
+  std::FILE *stream = fopencookie(output, "wb", functions);
+#else
+  std::FILE *stream = funopen(output, nullptr, cookie_write, nullptr, cookie_close<Output>);
+#endif
+  if (stream == nullptr) {
+    delete output;
+    return nullptr;
+  }
+  std::setvbuf(stream, output->buffer, _IOFBF, sizeof output->buffer);
+  return stream;
+#else
+  (void)good_writes;
   return nullptr;
 #endif
 }

@@ -1,5 +1,6 @@
-// An image held in memory as a stdio stream that fails, or ends, at a chosen
-// byte: a medium that goes bad in the middle of an image, or a file cut short.
+// Streams for the faults a run can meet: an image held in memory whose reads
+// or seeks fail, or end, at a chosen byte (a medium that goes bad in the
+// middle of an image, a file cut short), and an output whose reader goes away.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@ namespace tolvane::testing {
 enum class Fault {
   READ_ERROR,  // a read of the byte fails with EIO, as a bad sector does
   END,         // the image ends there
+  SEEK_ERROR,  // a seek to the byte or past it fails with EIO; reads are sound
 };
 
 // Where a stream has no fault at all.
@@ -21,14 +23,22 @@ constexpr std::size_t NO_FAULT = static_cast<std::size_t>(-1);
 // (fopencookie in glibc, funopen in the BSDs and macOS).
 bool faulty_streams_supported();
 
-// Opens a copy of `bytes` for reading with a 4 KiB buffer, as a file on disk
-// would be. A read returns the bytes before `fault_at` and stops there; a read
-// that starts at `fault_at` or later, but before the image's end, fails with
-// EIO or finds the end, as `fault` says. Past the image's end every read finds
-// the end. Seeks go anywhere, past the end too, as on a file. Closing the
-// stream frees the copy. Returns nullptr where faulty_streams_supported() is
-// false.
+// Opens `bytes` for reading with a 4 KiB buffer, as a file on disk would be.
+// The stream reads them in place: they must stay alive and unchanged until it
+// is closed. A read returns the bytes before `fault_at` and stops there; a
+// read that starts at `fault_at` or later, but before the image's end, fails
+// with EIO or finds the end, as `fault` says. Past the image's end every read
+// finds the end. Seeks go anywhere, past the end too, as on a file, unless
+// `fault` is SEEK_ERROR. When `reads` is given, every read call the stream
+// makes of the medium adds one to it. Returns nullptr where
+// faulty_streams_supported() is false.
 std::FILE *open_faulty_stream(const std::vector<std::uint8_t> &bytes, std::size_t fault_at,
-                              Fault fault);
+                              Fault fault, std::size_t *reads = nullptr);
+
+// Opens a stream for writing, fully buffered in 4 KiB as standard output into
+// a pipe is, whose first `good_writes` writes to the medium are taken and
+// every later one fails with EPIPE: a reader that went away. What was taken
+// is dropped. Returns nullptr where faulty_streams_supported() is false.
+std::FILE *open_vanishing_output(std::size_t good_writes);
 
 }  // namespace tolvane::testing

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,21 @@
 namespace tolvane::testing {
 
 struct RunOptions {
-  std::string executable;   // default: the tool under test
-  std::string stdout_path;  // default: a capture file; else output goes there uncaptured
+  std::string executable;      // default: the tool under test
+  std::string stdout_path;     // default: a capture file; else output goes there uncaptured
+  bool stdout_closed = false;  // start with no standard output at all (POSIX only)
   // Standard output and standard error on one terminal: a pseudo-terminal on
   // POSIX, a pseudo console in code page 437 on Windows. `out` is the text it
   // shows (on Windows without the console's control sequences); `err` stays
   // empty.
   bool terminal = false;
+  // One stream alone on a pseudo-terminal, the other captured as usual; what
+  // the terminal shows is that stream's text (POSIX only).
+  bool stdout_terminal = false;
+  bool stderr_terminal = false;
+  // Kills a run still going after this many seconds (POSIX; 0: no bound),
+  // so that a run that hangs fails its test: its status is then 128 + SIGKILL.
+  int time_limit_seconds = 0;
   bool stdin_pipe = false;   // standard input: an empty pipe (POSIX only), else the null device
   bool empty_argv = false;   // start with no argument vector at all (POSIX only)
   bool argv0_given = false;  // use `argv0` as the first argument instead of the path
@@ -53,6 +62,22 @@ std::string scratch_file(const std::string &name, const std::string &bytes);
 std::string scratch_file(const std::string &name, const std::vector<unsigned char> &bytes);
 std::string scratch_directory(const std::string &name = "dir");
 
+// A FIFO called `name` in a fresh scratch directory (POSIX only).
+std::string scratch_fifo(const std::string &name);
+
+// Holds the FIFO at `path` open for writing, with as much of `bytes` inside
+// as it takes, until destroyed; opening it waits for no reader (POSIX only).
+class FifoWriter {
+ public:
+  FifoWriter(const std::string &path, const std::vector<std::uint8_t> &bytes);
+  ~FifoWriter();
+  FifoWriter(const FifoWriter &) = delete;
+  FifoWriter &operator=(const FifoWriter &) = delete;
+
+ private:
+  int descriptor_;
+};
+
 // A copy of the tool in a fresh scratch directory called `directory`,
 // under its own file name. Returns the copy's path.
 std::string scratch_copy_of_tool(const std::string &directory);
@@ -62,5 +87,19 @@ std::string null_device();
 
 // Cuts or extends the file open on `stream` to `size` bytes.
 void resize_file(std::FILE *stream, std::uint64_t size);
+
+// While it lives, what this process writes to its standard error descriptor
+// goes to the file open on `to` instead, through the very calls the tool
+// makes; a test reads it there.
+class StandardErrorCapture {
+ public:
+  explicit StandardErrorCapture(std::FILE *to);
+  ~StandardErrorCapture();
+  StandardErrorCapture(const StandardErrorCapture &) = delete;
+  StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
+
+ private:
+  int saved_;
+};
 
 }  // namespace tolvane::testing

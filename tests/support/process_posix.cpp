@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #include "support/process.h"
 #include "support/process_internal.h"
@@ -79,6 +83,28 @@ class Terminal {
   std::string path_;
 };
 
+// Waits for `child` to end and returns its wait status; past `seconds` (when
+// not 0) kills it first.
+int wait_for(pid_t child, int seconds) {
+  int wait_status = 0;
+  if (seconds > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      const pid_t ended = waitpid(child, &wait_status, WNOHANG);
+      if (ended == child) return wait_status;
+      if (ended < 0 && errno != EINTR) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(child, SIGKILL);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  return wait_status;
+}
+
 }  // namespace
 
 std::string tool_path() { return TOLVANE_BINARY; }
@@ -96,16 +122,47 @@ void resize_file(std::FILE *stream, std::uint64_t size) {
 
 std::string real_path(const std::string &executable) { return fs::canonical(executable).string(); }
 
+std::string scratch_fifo(const std::string &name) {
+  const fs::path path = fresh_scratch_path(name);
+  if (mkfifo(path.c_str(), 0600) != 0)
+    throw std::system_error(errno, std::generic_category(), "mkfifo");
+  return path.string();
+}
+
+FifoWriter::FifoWriter(const std::string &path, const std::vector<std::uint8_t> &bytes)
+    // Read and write: Linux opens a FIFO so at once, with no reader; this
+    // end also keeps what it wrote from being taken for a closed FIFO.
+    : descriptor_(open(path.c_str(), O_RDWR | O_NONBLOCK)) {
+  if (descriptor_ < 0) throw std::system_error(errno, std::generic_category(), "open FIFO");
+  if (!bytes.empty() && write(descriptor_, bytes.data(), bytes.size()) <= 0)
+    throw std::system_error(errno, std::generic_category(), "write FIFO");
+}
+
+FifoWriter::~FifoWriter() { close(descriptor_); }
+
+StandardErrorCapture::StandardErrorCapture(std::FILE *to) : saved_(dup(STDERR_FILENO)) {
+  std::fflush(stderr);
+  if (saved_ < 0 || dup2(fileno(to), STDERR_FILENO) < 0)
+    throw std::system_error(errno, std::generic_category(), "dup2");
+}
+
+StandardErrorCapture::~StandardErrorCapture() {
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+}
+
 RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options) {
   const std::string executable = options.executable.empty() ? tool_path() : options.executable;
   const fs::path out_path = fresh_scratch_path("stdout");
   const fs::path err_path = fresh_scratch_path("stderr");
   std::unique_ptr<Terminal> terminal;
-  if (options.terminal) terminal = std::make_unique<Terminal>();
-  const std::string out_target = terminal                      ? terminal->path()
+  const bool out_on_terminal = options.terminal || options.stdout_terminal;
+  const bool err_on_terminal = options.terminal || options.stderr_terminal;
+  if (out_on_terminal || err_on_terminal) terminal = std::make_unique<Terminal>();
+  const std::string out_target = out_on_terminal               ? terminal->path()
                                  : options.stdout_path.empty() ? out_path.string()
                                                                : options.stdout_path;
-  const std::string err_target = terminal ? terminal->path() : err_path.string();
+  const std::string err_target = err_on_terminal ? terminal->path() : err_path.string();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -118,8 +175,12 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  posix_spawn_file_actions_addopen(&actions, 1, out_target.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
+  if (options.stdout_closed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, out_target.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, err_target.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
 
@@ -150,17 +211,16 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
     close(pipe_ends[1]);
   }
   if (failed != 0) throw std::system_error(failed, std::generic_category(), "posix_spawn");
-  int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0) {
-  }
+  const int wait_status = wait_for(child, options.time_limit_seconds);
 
   RunResult result;
   if (terminal) {
-    result.out = terminal->received();
-  } else {
-    if (options.stdout_path.empty()) result.out = read_file(out_path);
-    result.err = read_file(err_path);
+    // The terminal's text is the text of the stream on it.
+    (out_on_terminal ? result.out : result.err) = terminal->received();
   }
+  if (!out_on_terminal && !options.stdout_closed && options.stdout_path.empty())
+    result.out = read_file(out_path);
+  if (!err_on_terminal) result.err = read_file(err_path);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return result;
 }

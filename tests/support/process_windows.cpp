@@ -174,6 +174,31 @@ void resize_file(std::FILE *stream, std::uint64_t size) {
     throw std::runtime_error("cannot resize a temporary file");
 }
 
+std::string scratch_fifo(const std::string & /*name*/) {
+  throw std::runtime_error("no FIFOs on Windows");
+}
+
+FifoWriter::FifoWriter(const std::string & /*path*/, const std::vector<std::uint8_t> & /*bytes*/)
+    : descriptor_(-1) {
+  throw std::runtime_error("no FIFOs on Windows");
+}
+
+FifoWriter::~FifoWriter() = default;
+
+StandardErrorCapture::StandardErrorCapture(std::FILE *to) : saved_(_dup(2)) {
+  std::fflush(stderr);
+  // The descriptor takes the capture file's binary mode along: line ends
+  // arrive as the writer wrote them.
+  if (saved_ < 0 || _dup2(_fileno(to), 2) != 0)
+    throw std::runtime_error("cannot capture standard error");
+}
+
+StandardErrorCapture::~StandardErrorCapture() {
+  std::fflush(stderr);
+  _dup2(saved_, 2);
+  _close(saved_);
+}
+
 std::string real_path(const std::string &executable) {
   char buffer[EXECUTABLE_PATH_CAPACITY];
   const DWORD length = GetFullPathNameA(executable.c_str(), sizeof buffer, buffer, nullptr);
