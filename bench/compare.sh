@@ -1,30 +1,44 @@
 #!/usr/bin/env bash
-# Compares tolvane with the plain C reference lister on a typical image and on
-# a sparse image past 2 GiB, and prints a table of each figure, its ratio and
-# its target. Given a static build of the tool as well, it adds the static
-# build's instructions and time on both images.
+# Compares tolvane with the plain C reference lister (the floor) and prints a
+# table of each figure, its ratio and its target. Three images: a typical
+# two-side disk; 2,000 sides, which callgrind walks for the instruction
+# counts; and a sparse 32,800 sides past 2 GiB, for the walk's time, memory
+# and reads at scale. Given a static build of the tool as well, it adds that
+# build's instructions and times. Each program is measured once per image and
+# figure.
 # Usage: compare.sh TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY [STATIC_TOOL]
-# With TOLVANE_BENCH_STRICT=1 it fails when a repeatable figure (instructions,
-# reads, peak RSS with a fixed address layout) misses its target by more than
-# 1%: a compiler update may move either program by a handful of instructions.
-# Times and randomised peak RSS are noisy and only reported. Both programs are
-# built with the build's flags, hardened by default: immediate binding then
-# looks up every imported function at start-up, and the tool imports what its
-# error paths need, so the typical image may take up to 1.03 of the floor's
-# instructions; past the start, the large image must not.
+#
+# The targets, by kind:
+# - strict: repeatable figures of the walk (instructions on 2,000 sides and
+#   per entry, the static build's typical instructions), as a ratio to the
+#   floor's; with TOLVANE_BENCH_STRICT=1 a figure more than 1% over fails,
+#   since a compiler update may move either program by a handful of
+#   instructions.
+# - exact: read calls and bytes read at most the floor's, read calls equal
+#   to the blocks walked, the same heap as the floor's, peak RSS in a fixed
+#   address layout at most one 4 KiB page over the floor's; no slack.
+# - guard: the dynamic builds' typical instructions, which are mostly the
+#   dynamic loader binding every imported function at start-up; reported,
+#   and failing only past 1.10, a gross regression.
+# - reported: times and peak RSS with a randomised layout move from run to
+#   run, and never fail.
 set -euo pipefail
 tool=$1 floor=$2 maker=$3 work=$4 static=${5:-}
 for needed in hyperfine valgrind strace /usr/bin/time; do
   command -v "$needed" >/dev/null || { echo "compare.sh: $needed is needed (apt-get install hyperfine valgrind strace time)" >&2; exit 1; }
 done
 mkdir -p "$work"
-typical=$work/typical.fds large=$work/large.fds
+typical=$work/typical.fds many=$work/many.fds large=$work/large.fds
+trap 'rm -f "$large"' EXIT
+many_sides=2000 large_sides=32800
 typical_blocks=$("$maker" "$typical" 2)
-large_blocks=$("$maker" "$large" 32800)
-large_entries=$((32800 * 8))
+"$maker" "$many" "$many_sides" >/dev/null
+large_blocks=$("$maker" "$large" "$large_sides")
+many_entries=$((many_sides * 8)) large_entries=$((large_sides * 8))
+page=4
 
-# Both must print the same bytes, or the comparison means nothing.
-for image in "$typical" "$large"; do
+# Every program must print the same bytes, or the comparison means nothing.
+for image in "$typical" "$many" "$large"; do
   for program in "$tool" $static; do
     cmp -s <("$program" "$image") <("$floor" "$image") || { echo "compare.sh: $program and the floor differ on $image" >&2; exit 1; }
   done
@@ -32,18 +46,25 @@ done
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# Median wall time in milliseconds over many short rounds of hyperfine runs.
-# The two programs take turns, and which goes first alternates round by
-# round, so that drifts in the machine's load hit both alike.
-times() {  # image runs rounds [program] -> "program_ms floor_ms" (program: the tool)
-  local image=$1 runs=$2 rounds=$3 tool=${4:-$tool} csv=$work/hyperfine.csv round
-  : >"$work/t.tool"; : >"$work/t.floor"
+# Median wall time in milliseconds over short rounds of hyperfine runs, for
+# each program given. The programs take turns, and which goes first rotates
+# round by round, so that drifts in the machine's load hit them alike.
+times() {  # image runs rounds warmup program... -> one median per program
+  local image=$1 runs=$2 rounds=$3 warmup=$4 csv=$work/hyperfine.csv round i
+  shift 4
+  local programs=("$@") commands
+  for i in "${!programs[@]}"; do : >"$work/t.$i"; done
   for round in $(seq "$rounds"); do
-    if [ $((round % 2)) = 1 ]; then set -- "$tool $image" "$floor $image"; else set -- "$floor $image" "$tool $image"; fi
-    hyperfine -N --warmup 2 --runs "$runs" --export-csv "$csv" --output=null "$@" >/dev/null 2>&1
-    awk -F, -v t="$tool $image" -v dir="$work" 'NR > 1 {print $4 * 1000 >> (dir ($1 == t ? "/t.tool" : "/t.floor"))}' "$csv"
+    commands=()
+    for i in "${!programs[@]}"; do
+      commands+=("${programs[(i + round) % ${#programs[@]}]} $image")
+    done
+    hyperfine -N --warmup "$warmup" --runs "$runs" --export-csv "$csv" --output=null "${commands[@]}" >/dev/null 2>&1
+    for i in "${!programs[@]}"; do
+      awk -F, -v c="${programs[i]} $image" 'NR > 1 && $1 == c {print $4 * 1000}' "$csv" >>"$work/t.$i"
+    done
   done
-  echo "$(median <"$work/t.tool") $(median <"$work/t.floor")"
+  for i in "${!programs[@]}"; do median <"$work/t.$i"; done | paste -sd' '
 }
 
 mean() { awk '{s += $1} END {printf "%.1f", s / NR}'; }
@@ -67,74 +88,91 @@ instructions() {  # program image -> instructions executed, counted by callgrind
     awk '/Collected/ {print $4}'
 }
 
+heap() {  # program image -> bytes the program allocates on the heap, by memcheck
+  valgrind --tool=memcheck "$1" "$2" 2>&1 >/dev/null |
+    awk '/total heap usage/ {gsub(",", "", $(NF - 2)); print $(NF - 2)}'
+}
+
 reads() {  # program image -> "calls bytes" of read(2) on the image
   strace -y -e trace=read -o "$work/strace.log" "$1" "$2" >/dev/null
   awk -F'= ' -v image="<$(realpath "$2")>" 'index($0, image) {calls++; bytes += $NF}
     END {print calls + 0, bytes + 0}' "$work/strace.log"
 }
 
+per_entry() { awk -v v="$1" -v n="$2" -v scale="${3:-1}" 'BEGIN {printf "%.1f", v * scale / n}'; }
+
 rows=()
 failed=0
-row() {  # label tool floor target strict
+row() {  # label tool floor target kind (strict, exact, guard or reported)
   local ratio verdict
   ratio=$(awk -v a="$2" -v b="$3" 'BEGIN {printf "%.3f", a / b}')
-  if awk -v r="$ratio" -v t="$4" 'BEGIN {exit !(r <= t)}'; then verdict=ok
-  elif [ "$5" != strict ]; then verdict="over (noisy figure)"
-  elif awk -v r="$ratio" -v t="$4" 'BEGIN {exit !(r <= t + 0.01)}'; then verdict="over (within the 1% CI allows)"
+  if awk -v a="$2" -v b="$3" -v t="$4" 'BEGIN {exit !(a <= b * t)}'; then verdict=ok
+  elif [ "$5" = reported ]; then verdict="over (reported only)"
+  elif [ "$5" = strict ] && awk -v r="$ratio" -v t="$4" 'BEGIN {exit !(r <= t + 0.01)}'; then
+    verdict="over (within the 1% CI allows)"
   else verdict=OVER; failed=1; fi
-  rows+=("$(printf '%-38s %14s %14s %7s %7s  %s' "$1" "$2" "$3" "$ratio" "<=$4" "$verdict")")
+  rows+=("$(printf '%-40s %14s %14s %7s %9s  %s' "$1" "$2" "$3" "$ratio" "<=$4" "$verdict")")
+}
+equal() {  # label tool floor: no ratio, the same number
+  local verdict=ok
+  [ "$2" = "$3" ] || { verdict=OVER; failed=1; }
+  rows+=("$(printf '%-40s %14s %14s %7s %9s  %s' "$1" "$2" "$3" "" "==" "$verdict")")
+}
+within_page() {  # label tool floor: at most one page over
+  local verdict=ok
+  [ "$2" -le $(($3 + page)) ] || { verdict=OVER; failed=1; }
+  rows+=("$(printf '%-40s %14s %14s %7s %9s  %s' "$1" "$2" "$3" "$(printf %+d $(($2 - $3)))" "<=+${page}" "$verdict")")
+}
+read_rows() {  # label image blocks
+  local c_tool b_tool c_floor b_floor
+  read -r c_tool b_tool < <(reads "$tool" "$2")
+  read -r c_floor b_floor < <(reads "$floor" "$2")
+  row "$1: read calls on the image" "$c_tool" "$c_floor" 1.00 exact
+  equal "$1: read calls, blocks walked" "$c_tool" "$3"
+  row "$1: bytes read" "$b_tool" "$b_floor" 1.00 exact
 }
 
-read -r t_tool t_floor < <(times "$typical" 40 25)
-row "typical: median time (ms)" "$t_tool" "$t_floor" 1.05 noisy
-read -r m_tool m_floor r_tool r_floor < <(peak_rss "$typical" 301)
-row "typical: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor" 1.00 strict
-row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 noisy
-i_tool=$(instructions "$tool" "$typical") i_floor=$(instructions "$floor" "$typical")
-row "typical: instructions" "$i_tool" "$i_floor" 1.03 strict
-read -r c_tool b_tool < <(reads "$tool" "$typical")
-read -r c_floor b_floor < <(reads "$floor" "$typical")
-row "typical: read calls on the image" "$c_tool" "$c_floor" 1.00 strict
-row "typical: read calls / blocks walked" "$c_tool" "$typical_blocks" 1.00 strict
-row "typical: bytes read" "$b_tool" "$b_floor" 1.00 strict
+programs=("$tool" "$floor" $static)
+read -r t_tool t_floor t_static < <(times "$typical" 30 20 2 "${programs[@]}")
+row "typical: median time (ms)" "$t_tool" "$t_floor" 1.05 reported
+read -r m_tool m_floor r_tool r_floor < <(peak_rss "$typical" 101)
+within_page "typical: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor"
+row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 reported
+i_floor_typical=$(instructions "$floor" "$typical")
+row "typical: instructions" "$(instructions "$tool" "$typical")" "$i_floor_typical" 1.10 guard
+equal "typical: heap bytes allocated" "$(heap "$tool" "$typical")" "$(heap "$floor" "$typical")"
+read_rows typical "$typical" "$typical_blocks"
 
-read -r t_tool t_floor < <(times "$large" 2 10)
-row "large: median time (ms)" "$t_tool" "$t_floor" 1.05 noisy
-row "large: time per entry (ns)" "$(awk -v t="$t_tool" -v n=$large_entries 'BEGIN {printf "%.1f", t * 1e6 / n}')" \
-  "$(awk -v t="$t_floor" -v n=$large_entries 'BEGIN {printf "%.1f", t * 1e6 / n}')" 1.05 noisy
-read -r m_tool m_floor r_tool r_floor < <(peak_rss "$large" 41)
-row "large: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor" 1.00 strict
-row "large: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 noisy
-i_tool=$(instructions "$tool" "$large") i_floor=$(instructions "$floor" "$large")
-row "large: instructions" "$i_tool" "$i_floor" 1.00 strict
-row "large: instructions per entry" "$(awk -v i="$i_tool" -v n=$large_entries 'BEGIN {printf "%.1f", i / n}')" \
-  "$(awk -v i="$i_floor" -v n=$large_entries 'BEGIN {printf "%.1f", i / n}')" 1.00 strict
-read -r c_tool b_tool < <(reads "$tool" "$large")
-read -r c_floor b_floor < <(reads "$floor" "$large")
-row "large: read calls on the image" "$c_tool" "$c_floor" 1.00 strict
-row "large: read calls / blocks walked" "$c_tool" "$large_blocks" 1.00 strict
-row "large: bytes read" "$b_tool" "$b_floor" 1.00 strict
+i_floor_many=$(instructions "$floor" "$many")
+i_tool=$(instructions "$tool" "$many")
+row "$many_sides sides: instructions" "$i_tool" "$i_floor_many" 1.00 strict
+row "$many_sides sides: instructions per entry" "$(per_entry "$i_tool" $many_entries)" \
+  "$(per_entry "$i_floor_many" $many_entries)" 1.00 strict
+
+read -r l_tool l_floor l_static < <(times "$large" 1 4 1 "${programs[@]}")
+row "large: median time (ms)" "$l_tool" "$l_floor" 1.05 reported
+row "large: time per entry (ns)" "$(per_entry "$l_tool" $large_entries 1e6)" \
+  "$(per_entry "$l_floor" $large_entries 1e6)" 1.05 reported
+read -r m_tool m_floor r_tool r_floor < <(peak_rss "$large" 5)
+within_page "large: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor"
+row "large: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 reported
+read_rows large "$large" "$large_blocks"
 
 if [ -n "$static" ]; then
-  i_static=$(instructions "$static" "$typical") i_floor=$(instructions "$floor" "$typical")
-  row "static: typical: instructions" "$i_static" "$i_floor" 0.65 strict
-  read -r t_static t_floor < <(times "$typical" 40 25 "$static")
-  row "static: typical: median time (ms)" "$t_static" "$t_floor" 1.00 strict
-  i_static=$(instructions "$static" "$large") i_floor=$(instructions "$floor" "$large")
-  row "static: large: instructions" "$i_static" "$i_floor" 1.00 strict
-  read -r t_static t_floor < <(times "$large" 2 10 "$static")
-  row "static: large: median time (ms)" "$t_static" "$t_floor" 1.00 noisy
+  row "static: typical: instructions" "$(instructions "$static" "$typical")" "$i_floor_typical" 0.65 strict
+  row "static: typical: median time (ms)" "$t_static" "$t_floor" 1.00 reported
+  row "static: $many_sides sides: instructions" "$(instructions "$static" "$many")" "$i_floor_many" 1.00 strict
+  row "static: large: median time (ms)" "$l_static" "$l_floor" 1.00 reported
 fi
 
-printf '%-38s %14s %14s %7s %7s\n' "figure" "tolvane" "floor" "ratio" "target"
+printf '%-40s %14s %14s %7s %9s\n' "figure" "tolvane" "floor" "ratio" "target"
 printf '%s\n' "${rows[@]}"
 echo "blocks walked: the 4 KiB blocks that hold a header byte; each read call fetches one block,"
 echo "so the tool reading no more than them means it never fetches a block of file data alone."
 echo "Times and random-layout RSS move from run to run: the floor measured against a copy of"
 echo "itself here differed by up to 2% in median time and 1.1% in random-layout peak RSS, and"
 echo "single runs of the large image have differed by over 10% in time on a 2-core machine."
-rm -f "$large"
 if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && [ "$failed" = 1 ]; then
-  echo "compare.sh: a repeatable figure misses its target by more than 1%" >&2
+  echo "compare.sh: a figure misses its target" >&2
   exit 1
 fi

@@ -1,6 +1,11 @@
-/* The floor the tool is measured against: a plain C lister that makes the same
-   reads and seeks and prints the same lines, with only the checks it needs to
-   walk. */
+/* The floor the tool is measured against: a plain C lister that walks an image
+   as the tool does (a seek to each side, one read of its 58-byte header, one
+   read of each file header block, a relative seek over each file's data) and
+   prints the same lines through the same stdio calls, with only the checks it
+   needs to walk: no diagnostics, no terminal, no read errors. Where it differs:
+   it reads each data block's code byte with getc, apart from its header block,
+   where the tool takes the two in one read; and it seeks over the last entry's
+   data too, which can make stdio fetch a block that holds no header. */
 #include <stdio.h>
 #include <string.h>
 

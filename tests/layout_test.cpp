@@ -40,7 +40,8 @@ TEST(Layout, KindTextNamesThreeKindsAndNumbersTheRest) {
                             {"letters", 0xAB, "$AB?"}, {"last", 0xFF, "$FF?"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_STREQ(kind_text(c.kind), c.text);
+    char unnamed[UNNAMED_KIND_TEXT_SIZE];
+    EXPECT_STREQ(kind_text(c.kind, unnamed), c.text);
   }
 }
 

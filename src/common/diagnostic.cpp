@@ -2,7 +2,9 @@
 #include "common/diagnostic.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/platform.h"
 
@@ -10,7 +12,6 @@ namespace tolvane {
 namespace {
 
 const char *fallback_name = "tolvane";
-std::FILE *redirected_stream = nullptr;
 // Whether standard error is a terminal: asked once per run, at its first
 // diagnostic, so that a sound run never asks.
 enum ErrorText { ERRORS_UNDECIDED, ERRORS_RAW, ERRORS_PRINTABLE };
@@ -50,56 +51,38 @@ std::size_t utf8_sequence(const unsigned char *text, std::size_t length) {
   return size;
 }
 
-// vsnprintf with its arguments given in place.
-TOLVANE_PRINTF_LIKE(3, 4)
-// NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so the compiler checks the format
-int format_text(char *buffer, std::size_t room, const char *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  const int length = std::vsnprintf(buffer, room, format, arguments);
-  va_end(arguments);
-  return length;
-}
-
 // Formats `prefix: ` (when given) and the message into one buffer and writes
 // it at once, so that a line stays whole even when other output shares the
 // file. Lines too long for the stack buffer, which only a very long path
-// makes, get a buffer of their own. Everything is formatted by vsnprintf: a
-// hardened build binds every C library function it imports when it starts,
-// and the typical image's instruction budget leaves no room for two more
-// imports on a path that a sound run never takes.
+// makes, get a buffer of their own.
 TOLVANE_PRINTF_LIKE(2, 0)
 void write_line(const char *prefix, const char *format, va_list arguments) {
   va_list measuring;
   va_copy(measuring, arguments);
   const int message_length = std::vsnprintf(nullptr, 0, format, measuring);
   va_end(measuring);
-  const int prefix_length = prefix == nullptr ? 0 : format_text(nullptr, 0, "%s: ", prefix);
-  if (message_length < 0 || prefix_length < 0) return;
-  const std::size_t length =
-      static_cast<std::size_t>(prefix_length) + static_cast<std::size_t>(message_length);
+  if (message_length < 0) return;
+  const std::size_t name_length = prefix == nullptr ? 0 : std::strlen(prefix);
+  const std::size_t prefix_length = prefix == nullptr ? 0 : name_length + 2;
+  const std::size_t length = prefix_length + static_cast<std::size_t>(message_length);
   char local[1024];
   char *const line = length < sizeof local ? local : static_cast<char *>(std::malloc(length + 1));
   if (line == nullptr) return;
-  if (prefix != nullptr) format_text(line, length + 1, "%s: ", prefix);
-  std::vsnprintf(line + prefix_length, length + 1 - static_cast<std::size_t>(prefix_length), format,
-                 arguments);
+  if (prefix != nullptr) {
+    std::memcpy(line, prefix, name_length);
+    std::memcpy(line + name_length, ": ", 2);
+  }
+  std::vsnprintf(line + prefix_length, length + 1 - prefix_length, format, arguments);
   std::size_t shown = length;
-  // A terminal gets text from outside made safe; a file, a pipe or a test's
-  // capture gets its exact bytes.
-  if (redirected_stream == nullptr && errors_on_terminal()) {
+  // A terminal gets text from outside made safe; a file or a pipe gets its
+  // exact bytes.
+  if (errors_on_terminal()) {
     // The line end is the message's own; a line feed inside a path is not.
     const std::size_t body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
     shown = make_terminal_safe(line, body);
     if (body < length) line[shown++] = '\n';
   }
-  if (redirected_stream != nullptr) {
-    // A diagnostic holds no zero byte: its texts are C strings.
-    line[shown] = '\0';
-    std::fprintf(redirected_stream, "%s", line);
-  } else {
-    write_standard_error(line, shown);
-  }
+  write_standard_error(line, shown);
   if (line != local) std::free(line);
 }
 
@@ -129,8 +112,6 @@ std::size_t make_terminal_safe(char *text, std::size_t length) {
   }
   return to;
 }
-
-void set_diagnostic_stream(std::FILE *stream) { redirected_stream = stream; }
 
 // C variadic functions so that the compiler checks every format against its
 // arguments, as it does for printf.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 
 #if defined(__GNUC__)
 #define TOLVANE_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
@@ -31,10 +30,6 @@ const char *program_name(char *buffer, std::size_t capacity);
 // character, in any script, stays as written. Returns the new length, never
 // more than `length`.
 std::size_t make_terminal_safe(char *text, std::size_t length);
-
-// Sends what would go to standard error to `stream` instead (tests and the
-// fuzzer capture it this way); a null pointer restores standard error.
-void set_diagnostic_stream(std::FILE *stream);
 
 // Writes program_name(), ": " and the formatted message, which carries its
 // own line end, as one write. When standard error is a terminal, everything

@@ -17,27 +17,6 @@ void copy_text(char (&text)[N + 1], const std::uint8_t *field) {
   text[length] = '\0';
 }
 
-// "$%02X?" for every kind, built at compile time so that listing a kind
-// formats nothing at run time.
-struct KindTable {
-  char text[256][5];
-};
-
-constexpr KindTable make_kind_table() {
-  constexpr char digits[] = "0123456789ABCDEF";
-  KindTable table{};
-  for (unsigned kind = 0; kind < 256; ++kind) {
-    table.text[kind][0] = '$';
-    table.text[kind][1] = digits[kind >> 4u];
-    table.text[kind][2] = digits[kind & 0xFu];
-    table.text[kind][3] = '?';
-    table.text[kind][4] = '\0';
-  }
-  return table;
-}
-
-constexpr KindTable KIND_TABLE = make_kind_table();
-
 }  // namespace
 
 bool has_disk_signature(const std::uint8_t (&header)[SIDE_HEADER_SIZE]) {
@@ -72,12 +51,22 @@ void make_printable(char *text) {
   }
 }
 
-const char *kind_text(std::uint8_t kind) {
+const char *kind_text(std::uint8_t kind, char (&unnamed)[UNNAMED_KIND_TEXT_SIZE]) {
   switch (kind) {
     case FILE_KIND_CODE: return "CODE";
     case FILE_KIND_TILES: return "TILES";
     case FILE_KIND_PICTURE: return "PICTURE";
-    default: return KIND_TABLE.text[kind];
+    default: {
+      // "$%02X?" by hand: a call to snprintf would cost a walk with many
+      // such kinds more than the rest of each entry's listing.
+      constexpr char digits[] = "0123456789ABCDEF";
+      unnamed[0] = '$';
+      unnamed[1] = digits[kind >> 4u];
+      unnamed[2] = digits[kind & 0xFu];
+      unnamed[3] = '?';
+      unnamed[4] = '\0';
+      return unnamed;
+    }
   }
 }
 

@@ -93,8 +93,13 @@ inline char side_letter(unsigned side_number) {
   return static_cast<char>('A' + (side_number & 1u));
 }
 
-// The kind as listed: "CODE", "TILES", "PICTURE", or "$%02X?" for any other value.
-const char *kind_text(std::uint8_t kind);
+// Room for the text of a kind without a name: "$", two digits, "?", and the
+// terminator.
+constexpr std::size_t UNNAMED_KIND_TEXT_SIZE = 5;
+
+// The kind as listed: "CODE", "TILES", "PICTURE", or for any other value
+// "$%02X?", formatted into `unnamed`.
+const char *kind_text(std::uint8_t kind, char (&unnamed)[UNNAMED_KIND_TEXT_SIZE]);
 
 // The last address a file loads to. Computed wide and not reduced to 16 bits:
 // an empty file at 0 ends at -1, a file at 0xFFFF can end past it.

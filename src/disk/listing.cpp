@@ -77,8 +77,7 @@ ExitStatus list_side(std::FILE *image, const char *path, std::int64_t side_index
 
 ExitStatus list_files(std::FILE *image, const char *path, unsigned file_count, std::FILE *out,
                       NameBytes names) {
-  // The header block and the data block's code byte are read in one go: one
-  // stdio call per entry, and the same outcome as reading them apart.
+  // The header block and the data block's code byte in one read: one stdio call per entry.
   std::uint8_t entry[FILE_ENTRY_HEAD_SIZE];
   for (unsigned index = 0; index < file_count; ++index) {
     const std::size_t got = std::fread(entry, 1, sizeof entry, image);
@@ -104,13 +103,12 @@ ExitStatus list_files(std::FILE *image, const char *path, unsigned file_count, s
     }
     FileHeader file = decode_file_header(entry);
     if (names == NAMES_PRINTABLE) make_printable(file.file_name);
+    char unnamed_kind[UNNAMED_KIND_TEXT_SIZE];
     std::fprintf(out, "%03d $%02X '%-8s' $%04X-$%04X [%s]\n", static_cast<int>(file.file_number),
                  file.file_id, file.file_name, file.load_address,
-                 static_cast<unsigned>(end_address(file)), kind_text(file.kind));
-    // The data itself is never read, only skipped. After the last entry
-    // nothing follows: the next side is reached by an absolute seek, and stdio
-    // would fill its buffer with the block where this data ends, which holds
-    // no header.
+                 static_cast<unsigned>(end_address(file)), kind_text(file.kind, unnamed_kind));
+    // Data is skipped, never read; no seek after the last entry, whose data
+    // end holds no header that stdio should fetch a block for.
     if (index + 1 < file_count && seek_to(image, file.data_size, SEEK_CUR) != 0)
       return read_error(path);
   }

@@ -1,5 +1,8 @@
 // libFuzzer target: lists the fuzzer's bytes as an image and checks the
 // result, then lists them again from a medium that fails at one byte.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/diagnostic.h"
@@ -27,25 +31,48 @@ std::string take(std::FILE *stream, char *&buffer, std::size_t &size) {
   return text;
 }
 
+// Standard error during a walk: a pipe, emptied after each walk, so that the
+// fuzzer checks what the tool's own writer puts on the descriptor. A walk
+// writes two short lines at most, far less than a pipe holds. Outside the
+// walks, standard error is the fuzzer's again, for its reports.
+class ErrorPipe {
+ public:
+  ErrorPipe() : saved_(dup(STDERR_FILENO)) {
+    if (saved_ < 0 || pipe(ends_) != 0 || fcntl(ends_[0], F_SETFL, O_NONBLOCK) != 0) std::abort();
+  }
+  void begin() const {
+    if (dup2(ends_[1], STDERR_FILENO) < 0) std::abort();
+  }
+  std::string end() const {
+    if (dup2(saved_, STDERR_FILENO) < 0) std::abort();
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(ends_[0], buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+  }
+
+ private:
+  int saved_;
+  int ends_[2] = {-1, -1};
+};
+
 // Lists `image` from a stream that fails at byte `fault_at`.
 tolvane::testing::Walk walk(const std::vector<std::uint8_t> &image, std::size_t fault_at) {
+  static const ErrorPipe errors;
   std::FILE *stream =
       tolvane::testing::open_faulty_stream(image, fault_at, tolvane::testing::Fault::READ_ERROR);
   char *out_buffer = nullptr;
-  char *err_buffer = nullptr;
   std::size_t out_size = 0;
-  std::size_t err_size = 0;
   std::FILE *out = open_memstream(&out_buffer, &out_size);
-  std::FILE *err = open_memstream(&err_buffer, &err_size);
-  if (stream == nullptr || out == nullptr || err == nullptr) std::abort();
-  tolvane::set_diagnostic_stream(err);
+  if (stream == nullptr || out == nullptr) std::abort();
+  errors.begin();
   const int status = tolvane::list_image(stream, PATH, static_cast<std::int64_t>(image.size()), out,
                                          tolvane::NAMES_RAW);
-  tolvane::set_diagnostic_stream(nullptr);
+  std::string err = errors.end();
   std::fclose(stream);
-  tolvane::testing::Walk result{status, take(out, out_buffer, out_size), ""};
-  result.err = take(err, err_buffer, err_size);
-  return result;
+  return tolvane::testing::Walk{status, take(out, out_buffer, out_size), std::move(err)};
 }
 
 // A byte of the image, or its end, chosen by the image's own bytes (FNV-1a),

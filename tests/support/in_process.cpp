@@ -43,10 +43,13 @@ void TempStream::truncate(std::uint64_t size) {
 RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
   out_.truncate(0);
   err_.truncate(0);
-  set_diagnostic_stream(err_.get());
   RunResult result;
-  result.status = list_image(image, IMAGE_PATH, size, out_.get(), names);
-  set_diagnostic_stream(nullptr);
+  {
+    // Diagnostics reach the capture file through standard error itself, as
+    // the tool writes them.
+    const StandardErrorCapture diagnostics(err_.get());
+    result.status = list_image(image, IMAGE_PATH, size, out_.get(), names);
+  }
   result.out = out_.contents();
   result.err = err_.contents();
   return result;

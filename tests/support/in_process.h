@@ -36,6 +36,8 @@ constexpr char IMAGE_PATH[] = "image.fds";
 
 // The listing and diagnostic streams of in-process walks, made once and
 // emptied before each walk: a sweep of many walks makes no file per walk.
+// Diagnostics are taken from the standard error descriptor, where the walk's
+// own writer puts them.
 class Capture {
  public:
   // Lists an open stream as an image of `size` bytes; the stream may hold
