@@ -91,7 +91,10 @@ RunResult expected_cut(const ImageBuilder &builder, const std::vector<SideLines>
   return expected;
 }
 
-TEST(Truncation, EveryLengthOfATwoSideImage) {
+// Lists the image cut at every length from `shortest` to `longest`: as a file
+// of that length, as the whole image shrunk to it during the run, and as the
+// whole image unreadable from that byte on.
+void sweep(std::size_t shortest, std::size_t longest) {
   const ImageBuilder builder = layout();
   const std::vector<std::uint8_t> image = builder.bytes();
   const RunResult whole = list_bytes(image);
@@ -101,10 +104,11 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_EQ(lines[0].files.size(), 4u);
   ASSERT_EQ(lines[1].files.size(), 2u);
+  ASSERT_LE(longest, image.size());
 
   TempStream stream(image);
   Capture capture;
-  for (std::size_t length = image.size() + 1; length-- > 0;) {
+  for (std::size_t length = longest + 1; length-- > shortest;) {
     stream.truncate(length);
     // Cut for good: only the whole sides before the cut are listed.
     const RunResult cut = capture.list(stream.get(), static_cast<std::int64_t>(length));
@@ -138,6 +142,12 @@ TEST(Truncation, EveryLengthOfATwoSideImage) {
     ASSERT_EQ(failed.status, unread.status) << "failing at " << length;
   }
 }
+
+// Every length from the empty file to the whole two sides, in two halves that
+// run side by side.
+TEST(Truncation, EveryLengthWithinTheFirstSide) { sweep(0, SIDE_BYTES - 1); }
+
+TEST(Truncation, EveryLengthFromTheSecondSideOn) { sweep(SIDE_BYTES, 2 * SIDE_BYTES); }
 
 }  // namespace
 }  // namespace tolvane::testing

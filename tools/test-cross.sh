@@ -19,5 +19,5 @@ build=${2:-build-$triple}
 [ -f "cmake/$triple.cmake" ] || { echo "test-cross.sh: no cmake/$triple.cmake" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake" -DTOLVANE_STATIC="$static"
 cmake --build "$build" -j2
-ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 600
+ctest --test-dir "$build" -j2 --output-on-failure --no-tests=error --timeout 600
 if [ "$static" = ON ]; then tools/check-static.sh "$build/tolvane" "$triple-"; fi

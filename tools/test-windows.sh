@@ -16,6 +16,6 @@ wineserver -w
 wineserver -p
 wine cmd /c exit </dev/null >/dev/null 2>&1
 status=0
-ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 600 || status=$?
+ctest --test-dir "$build" -j2 --output-on-failure --no-tests=error --timeout 600 || status=$?
 wineserver -k || true
 exit "$status"

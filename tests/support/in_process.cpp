@@ -41,17 +41,15 @@ void TempStream::truncate(std::uint64_t size) {
 }
 
 RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
-  out_.truncate(0);
-  err_.truncate(0);
+  out_.clear();
   RunResult result;
-  {
-    // Diagnostics reach the capture file through standard error itself, as
-    // the tool writes them.
-    const StandardErrorCapture diagnostics(err_.get());
-    result.status = list_image(image, IMAGE_PATH, size, out_.get(), names);
-  }
-  result.out = out_.contents();
-  result.err = err_.contents();
+  // Diagnostics are captured from standard error itself, as the tool writes
+  // them.
+  err_.start();
+  result.status = list_image(image, IMAGE_PATH, size, out_.get(), names);
+  err_.stop();
+  result.out = out_.text();
+  result.err = err_.take();
   return result;
 }
 

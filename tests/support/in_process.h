@@ -8,6 +8,7 @@
 
 #include "disk/listing.h"
 #include "support/faulty_stream.h"
+#include "support/process.h"
 #include "support/run_result.h"
 
 namespace tolvane::testing {
@@ -35,7 +36,7 @@ class TempStream {
 constexpr char IMAGE_PATH[] = "image.fds";
 
 // The listing and diagnostic streams of in-process walks, made once and
-// emptied before each walk: a sweep of many walks makes no file per walk.
+// emptied before each walk: a sweep of many walks makes no stream per walk.
 // Diagnostics are taken from the standard error descriptor, where the walk's
 // own writer puts them.
 class Capture {
@@ -49,8 +50,8 @@ class Capture {
   RunResult list_faulty(const std::vector<std::uint8_t> &image, std::size_t fault_at, Fault fault);
 
  private:
-  TempStream out_;
-  TempStream err_;
+  OutputCapture out_;
+  StandardErrorCapture err_;
 };
 
 // Lists `image` as the tool would list a file holding exactly those bytes.

@@ -88,18 +88,48 @@ std::string null_device();
 // Cuts or extends the file open on `stream` to `size` bytes.
 void resize_file(std::FILE *stream, std::uint64_t size);
 
-// While it lives, what this process writes to its standard error descriptor
-// goes to the file open on `to` instead, through the very calls the tool
-// makes; a test reads it there.
+// Between start() and stop(), what this process writes to its standard error
+// descriptor is captured instead, through the very calls the tool makes;
+// take() returns it. On POSIX it goes into a pipe, which holds far more than
+// the few lines of a walk; elsewhere into a temporary file. Standard error is
+// the process's own again outside those calls.
 class StandardErrorCapture {
  public:
-  explicit StandardErrorCapture(std::FILE *to);
+  StandardErrorCapture();
   ~StandardErrorCapture();
   StandardErrorCapture(const StandardErrorCapture &) = delete;
   StandardErrorCapture &operator=(const StandardErrorCapture &) = delete;
 
+  void start();
+  void stop();
+  // What was written between the last start() and stop().
+  std::string take();
+
  private:
   int saved_;
+  int ends_[2] = {-1, -1};     // POSIX: the pipe's read and write ends
+  std::FILE *file_ = nullptr;  // elsewhere: the temporary file
+};
+
+// A stream that a walk writes its listing to: memory where the C library can
+// make such a stream (open_memstream), else a temporary file.
+class OutputCapture {
+ public:
+  OutputCapture();
+  ~OutputCapture();
+  OutputCapture(const OutputCapture &) = delete;
+  OutputCapture &operator=(const OutputCapture &) = delete;
+
+  std::FILE *get() const { return stream_; }
+  // Empties the stream for the next walk.
+  void clear();
+  // Everything written since the last clear().
+  std::string text();
+
+ private:
+  std::FILE *stream_;
+  char *buffer_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 }  // namespace tolvane::testing

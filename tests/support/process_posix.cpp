@@ -140,15 +140,56 @@ FifoWriter::FifoWriter(const std::string &path, const std::vector<std::uint8_t> 
 
 FifoWriter::~FifoWriter() { close(descriptor_); }
 
-StandardErrorCapture::StandardErrorCapture(std::FILE *to) : saved_(dup(STDERR_FILENO)) {
-  std::fflush(stderr);
-  if (saved_ < 0 || dup2(fileno(to), STDERR_FILENO) < 0)
-    throw std::system_error(errno, std::generic_category(), "dup2");
+StandardErrorCapture::StandardErrorCapture() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+  // The tools the tests start inherit none of it.
+  if (saved_ < 0 || pipe(ends_) != 0 || fcntl(ends_[0], F_SETFD, FD_CLOEXEC) != 0 ||
+      fcntl(ends_[1], F_SETFD, FD_CLOEXEC) != 0 || fcntl(ends_[0], F_SETFL, O_NONBLOCK) != 0)
+    throw std::system_error(errno, std::generic_category(), "standard error capture");
 }
 
 StandardErrorCapture::~StandardErrorCapture() {
-  dup2(saved_, STDERR_FILENO);
+  stop();
   close(saved_);
+  close(ends_[0]);
+  close(ends_[1]);
+}
+
+void StandardErrorCapture::start() {
+  std::fflush(stderr);
+  take();  // nothing left over from an earlier walk
+  if (dup2(ends_[1], STDERR_FILENO) < 0)
+    throw std::system_error(errno, std::generic_category(), "dup2");
+}
+
+void StandardErrorCapture::stop() { dup2(saved_, STDERR_FILENO); }
+
+std::string StandardErrorCapture::take() {
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(ends_[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
+  return text;
+}
+
+OutputCapture::OutputCapture() : stream_(open_memstream(&buffer_, &size_)) {
+  if (stream_ == nullptr) throw std::system_error(errno, std::generic_category(), "open_memstream");
+}
+
+OutputCapture::~OutputCapture() {
+  std::fclose(stream_);
+  std::free(buffer_);
+}
+
+void OutputCapture::clear() {
+  // Back to the start: what is written next counts from there.
+  std::fseek(stream_, 0, SEEK_SET);
+  std::clearerr(stream_);
+}
+
+std::string OutputCapture::text() {
+  std::fflush(stream_);
+  return std::string(buffer_, size_);
 }
 
 RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &options) {

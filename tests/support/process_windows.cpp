@@ -185,19 +185,60 @@ FifoWriter::FifoWriter(const std::string & /*path*/, const std::vector<std::uint
 
 FifoWriter::~FifoWriter() = default;
 
-StandardErrorCapture::StandardErrorCapture(std::FILE *to) : saved_(_dup(2)) {
-  std::fflush(stderr);
-  // The descriptor takes the capture file's binary mode along: line ends
-  // arrive as the writer wrote them.
-  if (saved_ < 0 || _dup2(_fileno(to), 2) != 0)
-    throw std::runtime_error("cannot capture standard error");
+namespace {
+// The whole content of a stream, from its start.
+std::string stream_text(std::FILE *stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, got);
+  return text;
+}
+
+// Empties a temporary file for the next walk.
+void empty(std::FILE *stream) {
+  std::fflush(stream);
+  resize_file(stream, 0);
+  std::rewind(stream);
+}
+}  // namespace
+
+StandardErrorCapture::StandardErrorCapture() : saved_(_dup(2)), file_(std::tmpfile()) {
+  if (saved_ < 0 || file_ == nullptr) throw std::runtime_error("cannot capture standard error");
 }
 
 StandardErrorCapture::~StandardErrorCapture() {
+  stop();
+  _close(saved_);
+  std::fclose(file_);
+}
+
+// The descriptor takes the capture file's binary mode along: line ends
+// arrive as the writer wrote them.
+void StandardErrorCapture::start() {
+  std::fflush(stderr);
+  empty(file_);
+  if (_dup2(_fileno(file_), 2) != 0) throw std::runtime_error("cannot capture standard error");
+}
+
+void StandardErrorCapture::stop() {
   std::fflush(stderr);
   _dup2(saved_, 2);
-  _close(saved_);
 }
+
+std::string StandardErrorCapture::take() { return stream_text(file_); }
+
+OutputCapture::OutputCapture() : stream_(std::tmpfile()) {
+  if (stream_ == nullptr) throw std::runtime_error("cannot make a temporary file");
+}
+
+OutputCapture::~OutputCapture() { std::fclose(stream_); }
+
+void OutputCapture::clear() { empty(stream_); }
+
+std::string OutputCapture::text() { return stream_text(stream_); }
 
 std::string real_path(const std::string &executable) {
   char buffer[EXECUTABLE_PATH_CAPACITY];
