@@ -88,7 +88,12 @@ int main(int argc, char **argv) {
     std::cerr << "usage: tolvane_bench_images OUTPUT.fds SIDES\n";
     return 1;
   }
-  const long sides = std::atol(argv[2]);
+  char *end = nullptr;
+  const long sides = std::strtol(argv[2], &end, 10);
+  if (end == argv[2] || *end != '\0' || sides < 0) {
+    std::cerr << "tolvane_bench_images: SIDES is a whole number\n";
+    return 1;
+  }
   if (!write_image(argv[1], sides)) {
     std::perror(argv[1]);
     return 1;

@@ -38,7 +38,7 @@ void BM_ListFiles(benchmark::State &state) {
     state.SkipWithError("cannot open the streams");
     return;
   }
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
     std::rewind(stream);
     const tolvane::ExitStatus status =
         tolvane::list_files(stream, "bench.fds", 255, sink, tolvane::NAMES_RAW);

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Cross-compiles tolvane and its whole test suite for macOS with zig's clang,
 # and checks with `file` that each program is a Mach-O executable. Nothing
-# here can run them: this proves that the macOS code compiles and links.
+# here can run them: this proves that the macOS code compiles and links. With
+# --tool-only it builds the tool alone, which needs no C++ library, so zig
+# builds none: the test suite is the same source for either architecture.
 # zig comes from the npm package that tools/zig/package-lock.json pins, with
 # its checksum, installed into the build tree; so do zig's caches. The first
 # build takes a few minutes while zig builds libc++ for the target.
 # Needs: apt-get install cmake make googletest file npm
-# Usage: tools/build-macos.sh ARCH [BUILD_DIRECTORY]   (ARCH: x86_64 or aarch64;
-# default: build-macos-ARCH)
+# Usage: tools/build-macos.sh [--tool-only] ARCH [BUILD_DIRECTORY]
+#   (ARCH: x86_64 or aarch64; default: build-macos-ARCH)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-arch=${1:?usage: tools/build-macos.sh ARCH [BUILD_DIRECTORY]}
+targets=()
+if [ "${1:-}" = --tool-only ]; then
+  targets=(--target tolvane)
+  shift
+fi
+arch=${1:?usage: tools/build-macos.sh [--tool-only] ARCH [BUILD_DIRECTORY]}
 build=${2:-build-macos-$arch}
 case $arch in
   x86_64) expected='Mach-O 64-bit x86_64 executable' ;;
@@ -26,9 +33,10 @@ fi
 export ZIG_GLOBAL_CACHE_DIR=$PWD/$build/zig/cache ZIG_LOCAL_CACHE_DIR=$PWD/$build/zig/cache
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-macos.cmake -DTOLVANE_ZIG="$zig" \
   -DTOLVANE_MACOS_ARCH="$arch"
-cmake --build "$build" -j2
-# The tool and every test program.
-programs=("$build/tolvane" "$build/tools/tolvane_make_demo" "$build"/tolvane_*_test)
+cmake --build "$build" -j2 "${targets[@]}"
+# The tool, and every test program unless the tool alone was built.
+programs=("$build/tolvane")
+[ ${#targets[@]} -gt 0 ] || programs+=("$build/tools/tolvane_make_demo" "$build"/tolvane_*_test)
 for program in "${programs[@]}"; do
   described=$(file -b "$program")
   case $described in

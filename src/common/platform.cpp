@@ -34,8 +34,10 @@ int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
 }
 
 namespace {
+// The C runtime hands out a descriptor's handle as an integer.
 HANDLE handle_of(std::FILE *stream) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(_fileno(stream)));
 }
 
 bool is_pipe(std::FILE *stream) {

@@ -70,7 +70,7 @@ std::string scratch_fifo(const std::string &name);
 class FifoWriter {
  public:
   FifoWriter(const std::string &path, const std::vector<std::uint8_t> &bytes);
-  ~FifoWriter();
+  ~FifoWriter();  // NOLINT(performance-trivially-destructible): closes the FIFO on POSIX
   FifoWriter(const FifoWriter &) = delete;
   FifoWriter &operator=(const FifoWriter &) = delete;
 

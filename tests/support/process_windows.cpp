@@ -85,7 +85,8 @@ std::string shown_text(const std::string &stream) {
       i = parameters;
       while (i < stream.size() && (stream[i] < 0x40 || stream[i] > 0x7E)) ++i;
       if (i < stream.size() && stream[i] == 'C') {
-        const int count = std::atoi(stream.substr(parameters, i - parameters).c_str());
+        const long count =
+            std::strtol(stream.substr(parameters, i - parameters).c_str(), nullptr, 10);
         text.append(static_cast<std::size_t>(count > 0 ? count : 1), ' ');
       }
     } else if (i + 1 < stream.size() && stream[i + 1] == ']') {
