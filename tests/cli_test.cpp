@@ -435,5 +435,45 @@ TEST(Cli, EachStreamDecidesForItselfWhetherItIsATerminal) {
                 0);
 }
 
+TEST(Cli, MsysTerminalPipeShowsNoControls) {
+  if (is_posix()) GTEST_SKIP() << "MSYS2 and Cygwin terminals are Windows named pipes";
+  // Git Bash's mintty is no console: it reads a pipe named so.
+  const auto bytes = ImageBuilder().side("\x1b[2J").file(0, "X\x1b]0;T\a", 0x6000, 1).bytes();
+  const std::string image = scratch_file("escapes.fds", bytes);
+  const std::string folder = scratch_directory();
+  const std::string missing = folder + "/\x1b]0;PWNED\a.fds";
+  const std::string shown_missing = folder + "/?]0;PWNED?.fds";
+  struct Case {
+    const char *label;
+    std::string pipe;
+    std::string listing;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"an MSYS2 terminal", "msys-1888ae32e00d56aa-pty0-to-master",
+       "DISK '?[2J'  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+           "000 $00 'X?]0;T? ' $6000-$6000 [CODE]\n" + SEPARATOR,
+       shown_missing},
+      {"a Cygwin terminal", "cygwin-e022582115c10879-pty3-to-master",
+       "DISK '?[2J'  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+           "000 $00 'X?]0;T? ' $6000-$6000 [CODE]\n" + SEPARATOR,
+       shown_missing},
+      {"another program's pipe", "tolvane-test-to-master",
+       "DISK '\x1b[2J'  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR +
+           "000 $00 'X\x1b]0;T\a ' $6000-$6000 [CODE]\n" + SEPARATOR,
+       missing},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    RunOptions piped;
+    piped.pipe_name = c.pipe;
+    // Both streams on the one pipe, as on the terminal: the listing here,
+    // the diagnostic there.
+    expect_result(run_tool({image}, piped), c.listing, "", 0);
+    expect_result(run_tool({missing}, piped),
+                  tool_diagnostic("Can't open disk image '" + c.path + "'\n"), "", 2);
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

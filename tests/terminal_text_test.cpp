@@ -1,9 +1,10 @@
-// What a terminal is shown of text from outside: controls and stray bytes as '?'.
+// What a terminal is shown of text from outside, and which outputs are terminals.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/diagnostic.h"
+#include "common/platform.h"
 
 namespace tolvane::testing {
 namespace {
@@ -46,6 +47,32 @@ TEST(TerminalText, ControlsAndStrayBytesBecomeOneQuestionMarkEach) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(terminal_safe(c.text), c.shown);
+  }
+}
+
+TEST(TerminalText, MsysAndCygwinTerminalPipesAreToldByName) {
+  // The pipe names Windows reports: only a terminal's output pipe counts.
+  struct Case {
+    const char *label;
+    const char *name;
+    bool terminal;
+  };
+  const Case cases[] = {
+      {"MSYS2, as Git Bash's mintty", "\\msys-1888ae32e00d56aa-pty0-to-master", true},
+      {"Cygwin, a later pty", "\\cygwin-e022582115c10879-pty12-to-master", true},
+      {"upper-case hexadecimal", "\\msys-1888AE32-pty3-to-master", true},
+      {"the terminal's input pipe", "\\msys-1888ae32e00d56aa-pty0-from-master", false},
+      {"not hexadecimal", "\\msys-xyz-pty0-to-master", false},
+      {"another program's pipe", "\\other-pty0-to-master", false},
+      {"no pty number", "\\msys-1888ae32e00d56aa-pty-to-master", false},
+      {"more after the name", "\\msys-1888ae32e00d56aa-pty0-to-master-2", false},
+      {"no backslash", "msys-1888ae32e00d56aa-pty0-to-master", false},
+      {"an anonymous pipe", "\\Win32Pipes.000012a4.00000002", false},
+      {"no name", "", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(is_pty_pipe_name(c.name), c.terminal);
   }
 }
 

@@ -25,6 +25,31 @@
 
 namespace tolvane {
 
+bool is_pty_pipe_name(const char *name) {
+  const auto skip = [&name](const char *word) {
+    for (; *word != '\0'; ++word, ++name)
+      if (*name != *word) return false;
+    return true;
+  };
+  // One or more characters that `wanted` takes, skipped.
+  const auto skip_run = [&name](bool (*wanted)(char)) {
+    const char *const start = name;
+    while (*name != '\0' && wanted(*name)) ++name;
+    return name != start;
+  };
+  const auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+  const auto hexadecimal = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  const char *const start = name;
+  if (!skip("\\msys-")) {
+    name = start;
+    if (!skip("\\cygwin-")) return false;
+  }
+  return skip_run(hexadecimal) && skip("-pty") && skip_run(decimal) && skip("-to-master") &&
+         *name == '\0';
+}
+
 #if defined(_WIN32)
 
 std::FILE *open_image(const char *path) { return std::fopen(path, "rb"); }
@@ -50,6 +75,28 @@ bool is_pipe(std::FILE *stream) {
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+// An MSYS2 or Cygwin terminal is no console: it reads a program's output
+// from a named pipe, told apart by its name.
+bool is_pty_pipe(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || GetFileType(handle) != FILE_TYPE_PIPE)
+    return false;
+  // FILE_NAME_INFO and room for a name of 256 UTF-16 units, far more than
+  // such a name takes.
+  alignas(FILE_NAME_INFO) unsigned char room[sizeof(FILE_NAME_INFO) + 256 * sizeof(WCHAR)];
+  auto *const info = reinterpret_cast<FILE_NAME_INFO *>(room);
+  if (GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof room) == 0) return false;
+  // The name in ASCII: any other character makes it no such name.
+  const std::size_t units = info->FileNameLength / sizeof(WCHAR);
+  char name[257];
+  if (units >= sizeof name) return false;
+  for (std::size_t i = 0; i < units; ++i) {
+    if (info->FileName[i] == 0 || info->FileName[i] > 0x7F) return false;
+    name[i] = static_cast<char>(info->FileName[i]);
+  }
+  name[units] = '\0';
+  return is_pty_pipe_name(name);
 }
 
 // Writes UTF-8 text to a console as UTF-16, each line feed as CR LF, in one
@@ -95,24 +142,47 @@ std::int64_t measure_image_size(std::FILE *stream) {
   return size;
 }
 
-bool is_terminal(std::FILE *stream) { return is_console(handle_of(stream)); }
+bool is_terminal(std::FILE *stream) {
+  const HANDLE handle = handle_of(stream);
+  return is_console(handle) || is_pty_pipe(handle);
+}
 
 void write_standard_error(const char *text, std::size_t length) {
   const HANDLE handle = handle_of(stderr);
   if (is_console(handle)) {
     write_console(handle, text, length);
   } else {
-    // A file or a pipe gets the UTF-8 bytes; the C runtime's stream turns
-    // each line feed into CR LF.
+    // A file or a pipe, an MSYS2 terminal's too, gets the UTF-8 bytes; the
+    // C runtime's stream turns each line feed into CR LF.
     std::fwrite(text, 1, length, stderr);
   }
 }
 
 bool executable_path(char *buffer, std::size_t capacity) {
-  const DWORD room = static_cast<DWORD>(capacity);
-  const DWORD length = GetModuleFileNameA(nullptr, buffer, room);
-  // A path that filled the buffer may have been cut short.
-  return length > 0 && length < room;
+  if (capacity == 0 || capacity > static_cast<std::size_t>(INT_MAX)) return false;
+  // Read wide, into a buffer that grows until the whole path fits: a path
+  // that fills the buffer may have been cut short. Paths reach 32,767 units.
+  DWORD room = MAX_PATH;
+  wchar_t *wide = nullptr;
+  for (;;) {
+    auto *const grown = static_cast<wchar_t *>(std::realloc(wide, room * sizeof(wchar_t)));
+    if (grown == nullptr) break;
+    wide = grown;
+    const DWORD length = GetModuleFileNameW(nullptr, wide, room);
+    if (length == 0) break;
+    if (length < room) {
+      const int written = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), buffer,
+                                              static_cast<int>(capacity) - 1, nullptr, nullptr);
+      std::free(wide);
+      if (written <= 0) return false;
+      buffer[written] = '\0';
+      return true;
+    }
+    if (room >= 32768) break;
+    room *= 2;
+  }
+  std::free(wide);
+  return false;
 }
 
 #else  // POSIX

@@ -7,8 +7,10 @@
 
 namespace tolvane {
 
-// Room for the executable's path, terminator included.
-constexpr std::size_t EXECUTABLE_PATH_CAPACITY = 4096;
+// Room for the executable's path, terminator included: the longest path
+// Windows allows, 32,767 UTF-16 units, written as UTF-8 (at most three bytes
+// a unit); more than any other system's PATH_MAX.
+constexpr std::size_t EXECUTABLE_PATH_CAPACITY = 3 * 32767 + 1;
 
 // Opens the file at `path` for binary reading as a buffered stream, or
 // returns nullptr. The open itself never waits: a FIFO with no writer opens at
@@ -28,8 +30,15 @@ int seek_to(std::FILE *stream, std::int64_t offset, int whence);
 std::int64_t measure_image_size(std::FILE *stream);
 
 // True when `stream` writes to a terminal: on Windows, a console (the NUL
-// device, a character device too, is none).
+// device, a character device too, is none), or the pipe through which an
+// MSYS2 or Cygwin terminal such as Git Bash's mintty takes a program's output.
 bool is_terminal(std::FILE *stream);
+
+// True when `name` is the name Windows reports for the pipe that carries a
+// program's output to an MSYS2 or Cygwin terminal: a backslash, "msys-" or
+// "cygwin-", hexadecimal digits, "-pty", decimal digits and "-to-master", as
+// in \msys-1888ae32e00d56aa-pty0-to-master. Pure text, tested everywhere.
+bool is_pty_pipe_name(const char *name);
 
 // Writes `length` bytes to standard error, unbuffered, in the platform's text
 // convention. Goes to the file descriptor itself where it can: the run then

@@ -12,9 +12,7 @@
 
 namespace tolvane::testing {
 
-TempStream::TempStream() : stream_(std::tmpfile()) {
-  if (stream_ == nullptr) throw std::runtime_error("tmpfile failed");
-}
+TempStream::TempStream() : stream_(temporary_file()) {}
 
 TempStream::TempStream(const std::vector<std::uint8_t> &bytes) : TempStream() {
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size())

@@ -26,6 +26,10 @@ struct RunOptions {
   // the terminal shows is that stream's text (POSIX only).
   bool stdout_terminal = false;
   bool stderr_terminal = false;
+  // Standard output and standard error both on the client end of a named
+  // pipe called `pipe_name` (\\.\pipe\NAME), as an MSYS2 or Cygwin terminal
+  // gives them (Windows only); `out` is what came through it.
+  std::string pipe_name;
   // Kills a run still going after this many seconds (POSIX; 0: no bound),
   // so that a run that hangs fails its test: its status is then 128 + SIGKILL.
   int time_limit_seconds = 0;
@@ -84,6 +88,12 @@ std::string scratch_copy_of_tool(const std::string &directory);
 
 // The platform's empty device: /dev/null, or NUL on Windows.
 std::string null_device();
+
+// A new empty file open for reading and writing in binary mode, removed when
+// it is closed. It is made in the temporary folder, where any user may make
+// files: on Windows the C runtime's tmpfile() makes its files in the root of
+// the current drive, which needs administrator rights.
+std::FILE *temporary_file();
 
 // Cuts or extends the file open on `stream` to `size` bytes.
 void resize_file(std::FILE *stream, std::uint64_t size);

@@ -122,6 +122,12 @@ void resize_file(std::FILE *stream, std::uint64_t size) {
 
 std::string real_path(const std::string &executable) { return fs::canonical(executable).string(); }
 
+std::FILE *temporary_file() {
+  std::FILE *const file = std::tmpfile();
+  if (file == nullptr) throw std::system_error(errno, std::generic_category(), "tmpfile");
+  return file;
+}
+
 std::string scratch_fifo(const std::string &name) {
   const fs::path path = fresh_scratch_path(name);
   if (mkfifo(path.c_str(), 0600) != 0)
@@ -152,6 +158,7 @@ StandardErrorCapture::~StandardErrorCapture() {
   close(saved_);
   close(ends_[0]);
   close(ends_[1]);
+  if (file_ != nullptr) std::fclose(file_);  // none here: the pipe serves
 }
 
 void StandardErrorCapture::start() {

@@ -160,6 +160,53 @@ RunResult run_in_console(const std::string &command) {
   return result;
 }
 
+// Runs `command` with standard output and standard error both on the client
+// end of a new named pipe called `name`, as an MSYS2 terminal gives them, and
+// returns what came through the pipe.
+RunResult run_on_named_pipe(const std::string &command, const std::string &name) {
+  const std::string path = "\\\\.\\pipe\\" + name;
+  const HANDLE server = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_INBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 65536,
+                                         65536, 0, nullptr);
+  if (server == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make the pipe " + path);
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  const HANDLE client =
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr);
+  if (client == INVALID_HANDLE_VALUE) {
+    CloseHandle(server);
+    throw std::runtime_error("cannot open the pipe " + path);
+  }
+  std::string carried;
+  std::thread reader([&carried, server] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(server, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      carried.append(buffer, got);
+  });
+  HANDLE in = open_inheritable("NUL", false);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = client;
+  startup.hStdError = client;
+  std::string line = command;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(in);
+  // The child holds the only write end now: the reader ends with it.
+  CloseHandle(client);
+  RunResult result;
+  if (started) result.status = finish(process);
+  reader.join();
+  CloseHandle(server);
+  if (!started) throw std::runtime_error("cannot start " + command);
+  result.out = carried;
+  result.line_end = "\r\n";
+  return result;
+}
+
 }  // namespace
 
 std::string tool_path() { return beside_tests(TOLVANE_BINARY_NAME); }
@@ -173,6 +220,19 @@ std::string null_device() { return "NUL"; }
 void resize_file(std::FILE *stream, std::uint64_t size) {
   if (_chsize_s(_fileno(stream), static_cast<long long>(size)) != 0)
     throw std::runtime_error("cannot resize a temporary file");
+}
+
+std::FILE *temporary_file() {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  // GetTempFileNameW makes the file under a name of its own, so that no two
+  // tests share one; "D" removes it when it is closed.
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"tlv", 0, name) == 0)
+    throw std::runtime_error("cannot name a temporary file");
+  std::FILE *const file = _wfopen(name, L"w+bD");
+  if (file == nullptr) throw std::runtime_error("cannot open a temporary file");
+  return file;
 }
 
 std::string scratch_fifo(const std::string & /*name*/) {
@@ -206,7 +266,7 @@ void empty(std::FILE *stream) {
 }
 }  // namespace
 
-StandardErrorCapture::StandardErrorCapture() : saved_(_dup(2)), file_(std::tmpfile()) {
+StandardErrorCapture::StandardErrorCapture() : saved_(_dup(2)), file_(temporary_file()) {
   if (saved_ < 0 || file_ == nullptr) throw std::runtime_error("cannot capture standard error");
 }
 
@@ -214,6 +274,8 @@ StandardErrorCapture::~StandardErrorCapture() {
   stop();
   _close(saved_);
   std::fclose(file_);
+  for (const int end : ends_)  // none here: the file serves
+    if (end >= 0) _close(end);
 }
 
 // The descriptor takes the capture file's binary mode along: line ends
@@ -231,9 +293,7 @@ void StandardErrorCapture::stop() {
 
 std::string StandardErrorCapture::take() { return stream_text(file_); }
 
-OutputCapture::OutputCapture() : stream_(std::tmpfile()) {
-  if (stream_ == nullptr) throw std::runtime_error("cannot make a temporary file");
-}
+OutputCapture::OutputCapture() : stream_(temporary_file()) {}
 
 OutputCapture::~OutputCapture() { std::fclose(stream_); }
 
@@ -254,6 +314,7 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   std::string command = quote(options.argv0_given ? options.argv0 : executable);
   for (const std::string &argument : arguments) command += " " + quote(argument);
   if (options.terminal) return run_in_console(command);
+  if (!options.pipe_name.empty()) return run_on_named_pipe(command, options.pipe_name);
 
   const fs::path out_path = fresh_scratch_path("stdout");
   const fs::path err_path = fresh_scratch_path("stderr");
