@@ -147,7 +147,7 @@ void sweep(std::size_t shortest, std::size_t longest) {
 // run side by side.
 TEST(Truncation, EveryLengthWithinTheFirstSide) { sweep(0, SIDE_BYTES - 1); }
 
-TEST(Truncation, EveryLengthFromTheSecondSideOn) { sweep(SIDE_BYTES, 2 * SIDE_BYTES); }
+TEST(Truncation, EveryLengthFromTheSecondSideOn) { sweep(SIDE_BYTES, std::size_t{2} * SIDE_BYTES); }
 
 }  // namespace
 }  // namespace tolvane::testing

@@ -62,16 +62,12 @@ void write_line(const char *prefix, const char *format, va_list arguments) {
   const int message_length = std::vsnprintf(nullptr, 0, format, measuring);
   va_end(measuring);
   if (message_length < 0) return;
-  const std::size_t name_length = prefix == nullptr ? 0 : std::strlen(prefix);
-  const std::size_t prefix_length = prefix == nullptr ? 0 : name_length + 2;
+  const std::size_t prefix_length = prefix == nullptr ? 0 : std::strlen(prefix) + 2;
   const std::size_t length = prefix_length + static_cast<std::size_t>(message_length);
   char local[1024];
   char *const line = length < sizeof local ? local : static_cast<char *>(std::malloc(length + 1));
   if (line == nullptr) return;
-  if (prefix != nullptr) {
-    std::memcpy(line, prefix, name_length);
-    std::memcpy(line + name_length, ": ", 2);
-  }
+  if (prefix != nullptr) std::snprintf(line, length + 1, "%s: ", prefix);
   std::vsnprintf(line + prefix_length, length + 1 - prefix_length, format, arguments);
   std::size_t shown = length;
   // A terminal gets text from outside made safe; a file or a pipe gets its

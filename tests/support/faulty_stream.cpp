@@ -124,8 +124,10 @@ int cookie_close(void *cookie) {
 
 bool faulty_streams_supported() { return TOLVANE_HAS_COOKIE_STREAMS != 0; }
 
+// The stream counts its reads into `reads`.
 std::FILE *open_faulty_stream(const std::vector<std::uint8_t> &bytes, std::size_t fault_at,
-                              Fault fault, std::size_t *reads) {
+                              Fault fault,
+                              std::size_t *reads) {  // NOLINT(readability-non-const-parameter)
 #if TOLVANE_HAS_COOKIE_STREAMS
   auto *medium = new Medium{bytes.data(), bytes.size(), fault_at, fault, reads};
 #if defined(__GLIBC__)
