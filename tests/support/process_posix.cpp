@@ -259,7 +259,8 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
     close(pipe_ends[1]);
   }
   if (failed != 0) throw std::system_error(failed, std::generic_category(), "posix_spawn");
-  const int wait_status = wait_for(child, options.time_limit_seconds);
+  int wait_status =
+      wait_for(child, options.time_limit_seconds);  // the W* macros of macOS take no const
 
   RunResult result;
   if (terminal) {
