@@ -30,7 +30,10 @@ if [ ! -x "$zig" ]; then
   cp tools/zig/package.json tools/zig/package-lock.json "$build/zig/"
   (cd "$build/zig" && npm ci --no-audit --no-fund --loglevel=error)
 fi
-export ZIG_GLOBAL_CACHE_DIR=$PWD/$build/zig/cache ZIG_LOCAL_CACHE_DIR=$PWD/$build/zig/cache
+# Caches in the build tree, unless the caller keeps zig's global cache
+# elsewhere (CI keeps it between runs).
+export ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$PWD/$build/zig/cache}
+export ZIG_LOCAL_CACHE_DIR=$PWD/$build/zig/cache
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-macos.cmake -DTOLVANE_ZIG="$zig" \
   -DTOLVANE_MACOS_ARCH="$arch"
 cmake --build "$build" -j2 "${targets[@]}"
