@@ -70,16 +70,21 @@ times() {  # image runs rounds warmup program... -> one median per program
 mean() { awk '{s += $1} END {printf "%.1f", s / NR}'; }
 
 # Peak RSS comes in whole pages and moves by a few of them with address-space
-# randomisation: measured once with it off (repeatable), and averaged over
-# many runs with it on, the two programs taking turns.
+# randomisation: measured with it off, the median of five runs (a single run
+# has moved by 128 KiB, with the pages of shared libraries that happen to be
+# resident), and averaged over many runs with it on, the two programs taking
+# turns.
 peak_rss() {  # image runs -> "tool floor tool_randomised floor_randomised" in KiB
-  : >"$work/m.tool"; : >"$work/m.floor"
+  : >"$work/m.tool"; : >"$work/m.floor"; : >"$work/f.tool"; : >"$work/f.floor"
   for _ in $(seq "$2"); do
     /usr/bin/time -f %M "$tool" "$1" 2>>"$work/m.tool" >/dev/null
     /usr/bin/time -f %M "$floor" "$1" 2>>"$work/m.floor" >/dev/null
   done
-  echo "$(setarch -R /usr/bin/time -f %M "$tool" "$1" 2>&1 >/dev/null)" \
-    "$(setarch -R /usr/bin/time -f %M "$floor" "$1" 2>&1 >/dev/null)" \
+  for _ in 1 2 3 4 5; do
+    setarch -R /usr/bin/time -f %M "$tool" "$1" 2>>"$work/f.tool" >/dev/null
+    setarch -R /usr/bin/time -f %M "$floor" "$1" 2>>"$work/f.floor" >/dev/null
+  done
+  echo "$(median <"$work/f.tool") $(median <"$work/f.floor")" \
     "$(mean <"$work/m.tool") $(mean <"$work/m.floor")"
 }
 
@@ -153,7 +158,7 @@ read -r l_tool l_floor l_static < <(times "$large" 1 4 1 "${programs[@]}")
 row "large: median time (ms)" "$l_tool" "$l_floor" 1.05 reported
 row "large: time per entry (ns)" "$(per_entry "$l_tool" $large_entries 1e6)" \
   "$(per_entry "$l_floor" $large_entries 1e6)" 1.05 reported
-read -r m_tool m_floor r_tool r_floor < <(peak_rss "$large" 5)
+read -r m_tool m_floor r_tool r_floor < <(peak_rss "$large" 3)
 within_page "large: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor"
 row "large: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 reported
 read_rows large "$large" "$large_blocks"

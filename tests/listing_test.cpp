@@ -11,6 +11,13 @@
 namespace tolvane::testing {
 namespace {
 
+// The first `count` lines of `listing`.
+std::string first_lines(const std::string &listing, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t line = 0; line < count; ++line) end = listing.find('\n', end) + 1;
+  return listing.substr(0, end);
+}
+
 // The data size that makes one file fill its side to the last byte.
 constexpr unsigned FILL_SIDE = SIDE_BYTES - SIDE_HEADER_BYTES - ENTRY_HEAD_BYTES;
 
@@ -296,12 +303,7 @@ TEST(ImageListing, ReadErrorIsNeverTheEnd) {
   const std::vector<std::uint8_t> image = builder.bytes();
   const RunResult sound = list_bytes(image);
   ASSERT_EQ(sound.status, 0);
-  // The first `count` lines of the sound listing.
-  const auto lines = [&sound](std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t line = 0; line < count; ++line) end = sound.out.find('\n', end) + 1;
-    return sound.out.substr(0, end);
-  };
+  const auto lines = [&sound](std::size_t count) { return first_lines(sound.out, count); };
   ASSERT_EQ(builder.entry_offset(0, 237), 4087u);
   const std::string short_header = diagnostic("Can't read disk header\n");
   struct Case {
@@ -373,11 +375,7 @@ TEST(ImageListing, FailedSeekIsAReadError) {
   const std::vector<std::uint8_t> image = builder.bytes();
   const RunResult sound = list_bytes(image);
   ASSERT_EQ(sound.status, 0);
-  const auto lines = [&sound](std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t line = 0; line < count; ++line) end = sound.out.find('\n', end) + 1;
-    return sound.out.substr(0, end);
-  };
+  const auto lines = [&sound](std::size_t count) { return first_lines(sound.out, count); };
   // Stdio seeks the medium to the start of the 4 KiB block that holds the
   // target, then reads up to it: the fault sits at that block.
   const auto block_of = [](std::size_t offset) { return offset / 4096 * 4096; };

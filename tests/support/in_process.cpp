@@ -22,15 +22,7 @@ TempStream::TempStream(const std::vector<std::uint8_t> &bytes) : TempStream() {
 
 TempStream::~TempStream() { std::fclose(stream_); }
 
-std::string TempStream::contents() const {
-  std::fflush(stream_);
-  std::rewind(stream_);
-  std::string text;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stream_)) > 0) text.append(buffer, got);
-  return text;
-}
+std::string TempStream::contents() const { return file_contents(stream_); }
 
 void TempStream::truncate(std::uint64_t size) {
   std::fflush(stream_);

@@ -2,6 +2,7 @@
 // the part that is the same on every platform.
 #include "support/process.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,16 @@ std::string read_file(const fs::path &path) {
 }
 
 std::string tool_real_path() { return real_path(tool_path()); }
+
+std::string file_contents(std::FILE *stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string text;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, got);
+  return text;
+}
 
 std::string tool_diagnostic(const std::string &message) {
   return tool_real_path() + ": " + message;

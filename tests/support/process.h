@@ -95,6 +95,10 @@ std::string null_device();
 // the current drive, which needs administrator rights.
 std::FILE *temporary_file();
 
+// Everything in the file open on `stream`, from its start; written data is
+// flushed first.
+std::string file_contents(std::FILE *stream);
+
 // Cuts or extends the file open on `stream` to `size` bytes.
 void resize_file(std::FILE *stream, std::uint64_t size);
 

@@ -247,17 +247,6 @@ FifoWriter::FifoWriter(const std::string & /*path*/, const std::vector<std::uint
 FifoWriter::~FifoWriter() = default;
 
 namespace {
-// The whole content of a stream, from its start.
-std::string stream_text(std::FILE *stream) {
-  std::fflush(stream);
-  std::rewind(stream);
-  std::string text;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) text.append(buffer, got);
-  return text;
-}
-
 // Empties a temporary file for the next walk.
 void empty(std::FILE *stream) {
   std::fflush(stream);
@@ -291,7 +280,7 @@ void StandardErrorCapture::stop() {
   _dup2(saved_, 2);
 }
 
-std::string StandardErrorCapture::take() { return stream_text(file_); }
+std::string StandardErrorCapture::take() { return file_contents(file_); }
 
 OutputCapture::OutputCapture() : stream_(temporary_file()) {}
 
@@ -299,7 +288,7 @@ OutputCapture::~OutputCapture() { std::fclose(stream_); }
 
 void OutputCapture::clear() { empty(stream_); }
 
-std::string OutputCapture::text() { return stream_text(stream_); }
+std::string OutputCapture::text() { return file_contents(stream_); }
 
 std::string real_path(const std::string &executable) {
   char buffer[EXECUTABLE_PATH_CAPACITY];
