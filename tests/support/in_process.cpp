@@ -60,8 +60,13 @@ RunResult list_bytes(const std::vector<std::uint8_t> &image, NameBytes names) {
 }
 
 std::string current_program_name() {
-  char buffer[EXECUTABLE_PATH_CAPACITY];
-  return program_name(buffer, sizeof buffer);
+  // Looked up once: the tests expect it in every diagnostic of every walk,
+  // and it does not change while they run.
+  static const std::string name = [] {
+    std::vector<char> buffer(EXECUTABLE_PATH_CAPACITY);
+    return std::string(program_name(buffer.data(), buffer.size()));
+  }();
+  return name;
 }
 
 std::string diagnostic(const std::string &message) {

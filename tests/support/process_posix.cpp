@@ -63,17 +63,26 @@ class Terminal {
 
   const std::string &path() const { return path_; }
 
-  // What the program wrote: read until the terminal has been quiet a while,
-  // since the kernel hands written bytes over to the master side a moment later.
+  // What the program wrote, once it has ended. The kernel hands bytes
+  // written to the terminal over to the master side a moment later, in the
+  // order they were written: a mark written after the program's last byte
+  // arrives after all of them, and ends the read.
   std::string received() const {
+    static const std::string mark = "\x01\x02tolvane-test-end\x02\x01";
+    if (write(slave_, mark.data(), mark.size()) != static_cast<ssize_t>(mark.size()))
+      throw std::system_error(errno, std::generic_category(), "write terminal");
     std::string text;
     pollfd ready{master_, POLLIN, 0};
     char buffer[4096];
-    while (poll(&ready, 1, 500) > 0) {
+    // A generous limit, so that a lost mark fails the test instead of hanging it.
+    while (text.size() < mark.size() ||
+           text.compare(text.size() - mark.size(), mark.size(), mark) != 0) {
+      if (poll(&ready, 1, 10000) <= 0) return text;
       const ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) break;
+      if (got <= 0) return text;
       text.append(buffer, static_cast<std::size_t>(got));
     }
+    text.resize(text.size() - mark.size());
     return text;
   }
 
@@ -174,8 +183,12 @@ std::string StandardErrorCapture::take() {
   std::string text;
   char buffer[4096];
   ssize_t got = 0;
-  while ((got = read(ends_[0], buffer, sizeof buffer)) > 0)
+  // A read takes all the pipe holds, up to the buffer's size: a short one
+  // leaves it empty.
+  while ((got = read(ends_[0], buffer, sizeof buffer)) > 0) {
     text.append(buffer, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < sizeof buffer) break;
+  }
   return text;
 }
 
