@@ -30,14 +30,16 @@ void TempStream::truncate(std::uint64_t size) {
   std::rewind(stream_);
 }
 
+// Diagnostics are captured from standard error itself, as the tool writes
+// them; once for all the walks, not around each.
+Capture::Capture() { err_.start(); }
+
+Capture::~Capture() { err_.stop(); }
+
 RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
   out_.clear();
   RunResult result;
-  // Diagnostics are captured from standard error itself, as the tool writes
-  // them.
-  err_.start();
   result.status = list_image(image, IMAGE_PATH, size, out_.get(), names);
-  err_.stop();
   result.out = out_.text();
   result.err = err_.take();
   return result;

@@ -38,9 +38,14 @@ constexpr char IMAGE_PATH[] = "image.fds";
 // The listing and diagnostic streams of in-process walks, made once and
 // emptied before each walk: a sweep of many walks makes no stream per walk.
 // Diagnostics are taken from the standard error descriptor, where the walk's
-// own writer puts them.
+// own writer puts them: it stays captured while the Capture lives.
 class Capture {
  public:
+  Capture();
+  ~Capture();
+  Capture(const Capture &) = delete;
+  Capture &operator=(const Capture &) = delete;
+
   // Lists an open stream as an image of `size` bytes; the stream may hold
   // fewer. The status is the one the tool would exit with.
   RunResult list(std::FILE *image, std::int64_t size, NameBytes names = NAMES_RAW);

@@ -104,9 +104,10 @@ void resize_file(std::FILE *stream, std::uint64_t size);
 
 // Between start() and stop(), what this process writes to its standard error
 // descriptor is captured instead, through the very calls the tool makes;
-// take() returns it. On POSIX it goes into a pipe, which holds far more than
-// the few lines of a walk; elsewhere into a temporary file. Standard error is
-// the process's own again outside those calls.
+// take() returns what came since start() or the last take(). On POSIX it goes
+// into a pipe, which holds far more than the few lines of a walk; elsewhere
+// into a temporary file. Standard error is the process's own again outside
+// those calls.
 class StandardErrorCapture {
  public:
   StandardErrorCapture();
@@ -116,7 +117,7 @@ class StandardErrorCapture {
 
   void start();
   void stop();
-  // What was written between the last start() and stop().
+  // What was written since start() or the last take().
   std::string take();
 
  private:

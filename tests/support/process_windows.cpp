@@ -280,7 +280,12 @@ void StandardErrorCapture::stop() {
   _dup2(saved_, 2);
 }
 
-std::string StandardErrorCapture::take() { return file_contents(file_); }
+std::string StandardErrorCapture::take() {
+  std::fflush(stderr);
+  std::string text = file_contents(file_);
+  empty(file_);  // standard error shares the file's position: it writes from the start again
+  return text;
+}
 
 OutputCapture::OutputCapture() : stream_(temporary_file()) {}
 
