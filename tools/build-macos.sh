@@ -37,9 +37,9 @@ export ZIG_LOCAL_CACHE_DIR=$PWD/$build/zig/cache
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-macos.cmake -DTOLVANE_ZIG="$zig" \
   -DTOLVANE_MACOS_ARCH="$arch"
 cmake --build "$build" -j2 "${targets[@]}"
-# The tool, and every test program unless the tool alone was built.
+# The tool, and the test program unless the tool alone was built.
 programs=("$build/tolvane")
-[ ${#targets[@]} -gt 0 ] || programs+=("$build/tools/tolvane_make_demo" "$build"/tolvane_*_test)
+[ ${#targets[@]} -gt 0 ] || programs+=("$build/tools/tolvane_make_demo" "$build/tolvane_tests")
 for program in "${programs[@]}"; do
   described=$(file -b "$program")
   case $described in

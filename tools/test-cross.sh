@@ -3,7 +3,7 @@
 # compiler, and runs the whole suite under qemu-user: no binfmt_misc
 # registration, nothing on the machine changed. With --static the tool is
 # linked static, as it is released, and its hardening is checked too; the
-# test programs stay dynamic. Needs: apt-get install cmake make googletest
+# test program stays dynamic. Needs: apt-get install cmake make googletest
 # qemu-user g++-TRIPLE
 # Usage: tools/test-cross.sh [--static] TRIPLE [BUILD_DIRECTORY]   (default: build-TRIPLE)
 # TRIPLE: i686-linux-gnu, s390x-linux-gnu or aarch64-linux-gnu (cmake/TRIPLE.cmake)
