@@ -6,14 +6,15 @@
 # Usage: tools/fuzz.sh [SECONDS] [BUILD_DIRECTORY]   (defaults: 60, build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60} build=${2:-build-fuzz} root=$PWD
+seconds=${1:-60} build=${2:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON \
   >/dev/null
+build=$(cd "$build" && pwd)  # named from here or from anywhere
 cmake --build "$build" -j2 --target tolvane_fuzz tolvane_fuzz_seeds
 run=$build/fuzz-run
 rm -rf "$run" && mkdir -p "$run/corpus"
 "$build/tests/tolvane_fuzz_seeds" "$run/corpus"
-(cd "$run" && "$root/$build/tests/tolvane_fuzz" -jobs=2 -workers=2 -max_total_time="$seconds" \
+(cd "$run" && "$build/tests/tolvane_fuzz" -jobs=2 -workers=2 -max_total_time="$seconds" \
   -max_len=140000 -timeout=10 -print_final_stats=1 corpus >fuzz.log 2>&1) || true
 executed=$(grep -h 'stat::number_of_executed_units' "$run"/fuzz-*.log | awk '{n += $2} END {print n + 0}')
 echo "fuzz: $executed executions in ${seconds} s on 2 jobs"

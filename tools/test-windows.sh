@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build-win}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build "$build" -j2
-export WINEDEBUG=-all WINEPREFIX="$PWD/$build/wineprefix"
+build=$(cd "$build" && pwd)  # named from here or from anywhere
+export WINEDEBUG=-all WINEPREFIX="$build/wineprefix"
 # Start wine's services once, fully, with none of our streams attached: else
 # every test pays the start-up, and ctest can hang on pipes they inherit.
 wineboot --init </dev/null >/dev/null 2>&1
