@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image_builder.h"
+#include "support/expect_result.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {

@@ -1,7 +1,5 @@
-// Compares a run with what it should have given.
+// The line ends a run writes.
 #include "support/run_result.h"
-
-#include <gtest/gtest.h>
 
 namespace tolvane::testing {
 
@@ -15,13 +13,6 @@ std::string with_line_ends(const std::string &text, const std::string &line_end)
     }
   }
   return out;
-}
-
-void expect_result(const RunResult &got, const std::string &out, const std::string &err,
-                   int status) {
-  EXPECT_EQ(got.out, with_line_ends(out, got.line_end));
-  EXPECT_EQ(got.err, with_line_ends(err, got.line_end));
-  EXPECT_EQ(got.status, status);
 }
 
 }  // namespace tolvane::testing
