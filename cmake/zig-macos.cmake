@@ -21,6 +21,3 @@ foreach(language C CXX)
   set(CMAKE_${language}_ARCHIVE_APPEND "${TOLVANE_ZIG} ar q <TARGET> <LINK_FLAGS> <OBJECTS>")
   set(CMAKE_${language}_ARCHIVE_FINISH "${TOLVANE_ZIG} ranlib <TARGET>")
 endforeach()
-# zig's compiler driver writes no precompiled headers ("language 'h' is
-# unsupported"): every file parses its headers itself.
-set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
