@@ -12,7 +12,6 @@
 
 #include "common/platform.h"
 #include "image_builder.h"
-#include "support/expect_result.h"
 #include "support/process.h"
 
 namespace tolvane::testing {

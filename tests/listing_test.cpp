@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "image_builder.h"
-#include "support/expect_result.h"
 #include "support/in_process.h"
 
 namespace tolvane::testing {

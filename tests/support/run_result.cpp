@@ -1,5 +1,7 @@
-// The line ends a run writes.
+// Compares a run with what it should have given.
 #include "support/run_result.h"
+
+#include <gtest/gtest.h>
 
 namespace tolvane::testing {
 
@@ -13,6 +15,13 @@ std::string with_line_ends(const std::string &text, const std::string &line_end)
     }
   }
   return out;
+}
+
+void expect_result(const RunResult &got, const std::string &out, const std::string &err,
+                   int status) {
+  EXPECT_EQ(got.out, with_line_ends(out, got.line_end));
+  EXPECT_EQ(got.err, with_line_ends(err, got.line_end));
+  EXPECT_EQ(got.status, status);
 }
 
 }  // namespace tolvane::testing

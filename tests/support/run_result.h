@@ -1,5 +1,5 @@
-// What one run of the listing gave, in this process or as the built tool.
-// support/expect_result.h compares it.
+// What one run of the listing gave, in this process or as the built tool, and
+// the one way the tests compare it.
 #pragma once
 
 #include <string>
@@ -18,5 +18,10 @@ struct RunResult {
 
 // `text` with each "\n" written as `line_end`.
 std::string with_line_ends(const std::string &text, const std::string &line_end);
+
+// Expects all three channels at once. `out` and `err` are written with "\n"
+// line ends; each "\n" stands for the run's own line end.
+void expect_result(const RunResult &got, const std::string &out, const std::string &err,
+                   int status);
 
 }  // namespace tolvane::testing
