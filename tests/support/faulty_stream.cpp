@@ -118,6 +118,32 @@ int cookie_close(void *cookie) {
   delete static_cast<T *>(cookie);
   return 0;
 }
+
+// A stdio stream over `cookie` (a Medium or an Output, which it then owns)
+// with the functions given, null for what the stream does not do, and a
+// file's buffer: the cookie's own, so that data moves 4 KiB at a time and an
+// entry can straddle two blocks.
+template <typename Cookie>
+std::FILE *open_cookie_stream(Cookie *cookie, const char *mode, decltype(&cookie_read) read,
+                              decltype(&cookie_write) write, decltype(&cookie_seek) seek) {
+#if defined(__GLIBC__)
+  cookie_io_functions_t functions{};
+  functions.read = read;
+  functions.write = write;
+  functions.seek = seek;
+  functions.close = cookie_close<Cookie>;
+  std::FILE *stream = fopencookie(cookie, mode, functions);
+#else
+  (void)mode;  // funopen's streams read and write as their functions allow
+  std::FILE *stream = funopen(cookie, read, write, seek, cookie_close<Cookie>);
+#endif
+  if (stream == nullptr) {
+    delete cookie;
+    return nullptr;
+  }
+  std::setvbuf(stream, cookie->buffer, _IOFBF, sizeof cookie->buffer);
+  return stream;
+}
 #endif
 
 }  // namespace
@@ -129,24 +155,8 @@ std::FILE *open_faulty_stream(const std::vector<std::uint8_t> &bytes, std::size_
                               Fault fault,
                               std::size_t *reads) {  // NOLINT(readability-non-const-parameter)
 #if TOLVANE_HAS_COOKIE_STREAMS
-  auto *medium = new Medium{bytes.data(), bytes.size(), fault_at, fault, reads};
-#if defined(__GLIBC__)
-  cookie_io_functions_t functions{};
-  functions.read = cookie_read;
-  functions.seek = cookie_seek;
-  functions.close = cookie_close<Medium>;
-  std::FILE *stream = fopencookie(medium, "rb", functions);
-#else
-  std::FILE *stream = funopen(medium, cookie_read, nullptr, cookie_seek, cookie_close<Medium>);
-#endif
-  if (stream == nullptr) {
-    delete medium;
-    return nullptr;
-  }
-  // A file's buffer: reads come in blocks of 4 KiB, so an entry can straddle
-  // two of them.
-  std::setvbuf(stream, medium->buffer, _IOFBF, sizeof medium->buffer);
-  return stream;
+  return open_cookie_stream(new Medium{bytes.data(), bytes.size(), fault_at, fault, reads}, "rb",
+                            cookie_read, nullptr, cookie_seek);
 #else
   (void)bytes;
   (void)fault_at;
@@ -158,21 +168,7 @@ std::FILE *open_faulty_stream(const std::vector<std::uint8_t> &bytes, std::size_
 
 std::FILE *open_vanishing_output(std::size_t good_writes) {
 #if TOLVANE_HAS_COOKIE_STREAMS
-  auto *output = new Output{good_writes};
-#if defined(__GLIBC__)
-  cookie_io_functions_t functions{};
-  functions.write = cookie_write;
-  functions.close = cookie_close<Output>;
-  std::FILE *stream = fopencookie(output, "wb", functions);
-#else
-  std::FILE *stream = funopen(output, nullptr, cookie_write, nullptr, cookie_close<Output>);
-#endif
-  if (stream == nullptr) {
-    delete output;
-    return nullptr;
-  }
-  std::setvbuf(stream, output->buffer, _IOFBF, sizeof output->buffer);
-  return stream;
+  return open_cookie_stream(new Output{good_writes}, "wb", nullptr, cookie_write, nullptr);
 #else
   (void)good_writes;
   return nullptr;
