@@ -61,6 +61,32 @@ HANDLE open_inheritable(const std::string &path, bool write) {
                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Starts `command` with `in`, `out` and `err`, which it inherits, as its
+// standard streams. `program` names the executable, or is null for the
+// command's first word.
+bool start_with_handles(const char *program, std::string command, HANDLE in, HANDLE out, HANDLE err,
+                        PROCESS_INFORMATION &process) {
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  return CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process) != 0;
+}
+
+// Reads `from` into `text` on a thread of its own until every writer has
+// closed it: a pipe must be drained as it fills, or it stops the writer.
+std::thread drain(HANDLE from, std::string &text) {
+  return std::thread([from, &text] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      text.append(buffer, got);
+  });
+}
+
 // Waits for a started process and returns its exit status.
 int finish(const PROCESS_INFORMATION &process) {
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -119,17 +145,11 @@ RunResult run_in_console(const std::string &command) {
   if (CreatePseudoConsole(COORD{CONSOLE_COLUMNS, CONSOLE_ROWS}, input_read, output_write, 0,
                           &console) != S_OK)
     throw std::runtime_error("cannot make a pseudo console");
-  // The console keeps its own ends; its output must be drained as it comes,
-  // or it stops the program that writes.
+  // The console keeps its own ends.
   CloseHandle(input_read);
   CloseHandle(output_write);
   std::string shown;
-  std::thread reader([&shown, output_read] {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(output_read, buffer, sizeof buffer, &got, nullptr) && got > 0)
-      shown.append(buffer, got);
-  });
+  std::thread reader = drain(output_read, shown);
 
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -177,23 +197,10 @@ RunResult run_on_named_pipe(const std::string &command, const std::string &name)
     throw std::runtime_error("cannot open the pipe " + path);
   }
   std::string carried;
-  std::thread reader([&carried, server] {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(server, buffer, sizeof buffer, &got, nullptr) && got > 0)
-      carried.append(buffer, got);
-  });
+  std::thread reader = drain(server, carried);
   HANDLE in = open_inheritable("NUL", false);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = client;
-  startup.hStdError = client;
-  std::string line = command;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  const bool started = start_with_handles(nullptr, command, in, client, client, process);
   CloseHandle(in);
   // The child holds the only write end now: the reader ends with it.
   CloseHandle(client);
@@ -316,15 +323,8 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   HANDLE out = open_inheritable(
       options.stdout_path.empty() ? out_path.u8string() : options.stdout_path, true);
   HANDLE err = open_inheritable(err_path.u8string(), true);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = in;
-  startup.hStdOutput = out;
-  startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(executable.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
+  const bool started = start_with_handles(executable.c_str(), command, in, out, err, process);
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
