@@ -27,11 +27,18 @@ int main(int argc, char **argv) {
   startup.hStdInput = nothing;
   startup.hStdOutput = console;
   startup.hStdError = console;
-  std::string command = argv[1];
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process))
-    return 123;
+  // Under wine, starting a process inside a pseudo console has now and then
+  // failed while the machine was busy with other tests, and worked when tried
+  // again; a start that keeps failing is still this launcher's 123.
+  for (int attempt = 0;; ++attempt) {
+    std::string command = argv[1];
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process))
+      break;
+    if (attempt == 4) return 123;
+    Sleep(200);
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 124;
   GetExitCodeProcess(process.hProcess, &status);
