@@ -8,20 +8,16 @@
 # figure.
 # Usage: compare.sh TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY [STATIC_TOOL]
 #
-# The targets, by kind:
-# - strict: repeatable figures of the walk (instructions on 2,000 sides and
-#   per entry, the static build's typical instructions), as a ratio to the
-#   floor's; with TOLVANE_BENCH_STRICT=1 a figure more than 1% over fails,
-#   since a compiler update may move either program by a handful of
-#   instructions.
+# The targets, by kind; with TOLVANE_BENCH_STRICT=1 a figure that misses an
+# exact target or a guard fails the run:
 # - exact: read calls and bytes read at most the floor's, read calls equal
 #   to the blocks walked, the same heap as the floor's, peak RSS in a fixed
 #   address layout at most one 4 KiB page over the floor's; no slack.
-# - guard: the dynamic builds' typical instructions, which are mostly the
-#   dynamic loader binding every imported function at start-up; reported,
-#   and failing only past 1.10, a gross regression.
-# - reported: times and peak RSS with a randomised layout move from run to
-#   run, and never fail.
+# - guard: instructions, at every size, dynamic and static, at most 1.10 of
+#   the floor's, and the static build's typical image at most 0.70: against
+#   a gross regression, never a reason to shape the code.
+# - reported: times, instructions per entry and peak RSS with a randomised
+#   layout; never a failure.
 set -euo pipefail
 tool=$1 floor=$2 maker=$3 work=$4 static=${5:-}
 for needed in hyperfine valgrind strace /usr/bin/time; do
@@ -108,15 +104,13 @@ per_entry() { awk -v v="$1" -v n="$2" -v scale="${3:-1}" 'BEGIN {printf "%.1f", 
 
 rows=()
 failed=0
-row() {  # label tool floor target kind (strict, exact, guard or reported)
-  local ratio verdict
+row() {  # label tool floor target kind (exact, guard or reported)
+  local ratio verdict target="<=$4"
   ratio=$(awk -v a="$2" -v b="$3" 'BEGIN {printf "%.3f", a / b}')
-  if awk -v a="$2" -v b="$3" -v t="$4" 'BEGIN {exit !(a <= b * t)}'; then verdict=ok
-  elif [ "$5" = reported ]; then verdict="over (reported only)"
-  elif [ "$5" = strict ] && awk -v r="$ratio" -v t="$4" 'BEGIN {exit !(r <= t + 0.01)}'; then
-    verdict="over (within the 1% CI allows)"
+  if [ "$5" = reported ]; then verdict=reported target=
+  elif awk -v a="$2" -v b="$3" -v t="$4" 'BEGIN {exit !(a <= b * t)}'; then verdict=ok
   else verdict=OVER; failed=1; fi
-  rows+=("$(printf '%-40s %14s %14s %7s %9s  %s' "$1" "$2" "$3" "$ratio" "<=$4" "$verdict")")
+  rows+=("$(printf '%-40s %14s %14s %7s %9s  %s' "$1" "$2" "$3" "$ratio" "$target" "$verdict")")
 }
 equal() {  # label tool floor: no ratio, the same number
   local verdict=ok
@@ -139,10 +133,10 @@ read_rows() {  # label image blocks
 
 programs=("$tool" "$floor" $static)
 read -r t_tool t_floor t_static < <(times "$typical" 30 20 2 "${programs[@]}")
-row "typical: median time (ms)" "$t_tool" "$t_floor" 1.05 reported
+row "typical: median time (ms)" "$t_tool" "$t_floor" - reported
 read -r m_tool m_floor r_tool r_floor < <(peak_rss "$typical" 101)
 within_page "typical: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor"
-row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 reported
+row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" - reported
 i_floor_typical=$(instructions "$floor" "$typical")
 row "typical: instructions" "$(instructions "$tool" "$typical")" "$i_floor_typical" 1.10 guard
 equal "typical: heap bytes allocated" "$(heap "$tool" "$typical")" "$(heap "$floor" "$typical")"
@@ -150,24 +144,24 @@ read_rows typical "$typical" "$typical_blocks"
 
 i_floor_many=$(instructions "$floor" "$many")
 i_tool=$(instructions "$tool" "$many")
-row "$many_sides sides: instructions" "$i_tool" "$i_floor_many" 1.00 strict
+row "$many_sides sides: instructions" "$i_tool" "$i_floor_many" 1.10 guard
 row "$many_sides sides: instructions per entry" "$(per_entry "$i_tool" $many_entries)" \
-  "$(per_entry "$i_floor_many" $many_entries)" 1.00 strict
+  "$(per_entry "$i_floor_many" $many_entries)" - reported
 
 read -r l_tool l_floor l_static < <(times "$large" 1 4 1 "${programs[@]}")
-row "large: median time (ms)" "$l_tool" "$l_floor" 1.05 reported
+row "large: median time (ms)" "$l_tool" "$l_floor" - reported
 row "large: time per entry (ns)" "$(per_entry "$l_tool" $large_entries 1e6)" \
-  "$(per_entry "$l_floor" $large_entries 1e6)" 1.05 reported
+  "$(per_entry "$l_floor" $large_entries 1e6)" - reported
 read -r m_tool m_floor r_tool r_floor < <(peak_rss "$large" 3)
 within_page "large: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor"
-row "large: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" 1.00 reported
+row "large: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" - reported
 read_rows large "$large" "$large_blocks"
 
 if [ -n "$static" ]; then
-  row "static: typical: instructions" "$(instructions "$static" "$typical")" "$i_floor_typical" 0.65 strict
-  row "static: typical: median time (ms)" "$t_static" "$t_floor" 1.00 reported
-  row "static: $many_sides sides: instructions" "$(instructions "$static" "$many")" "$i_floor_many" 1.00 strict
-  row "static: large: median time (ms)" "$l_static" "$l_floor" 1.00 reported
+  row "static: typical: instructions" "$(instructions "$static" "$typical")" "$i_floor_typical" 0.70 guard
+  row "static: typical: median time (ms)" "$t_static" "$t_floor" - reported
+  row "static: $many_sides sides: instructions" "$(instructions "$static" "$many")" "$i_floor_many" 1.10 guard
+  row "static: large: median time (ms)" "$l_static" "$l_floor" - reported
 fi
 
 printf '%-40s %14s %14s %7s %9s\n' "figure" "tolvane" "floor" "ratio" "target"

@@ -1,4 +1,5 @@
-// Entries per second of the file entry walk, over an in-memory image.
+// Entries per second of the walk over an image in memory, as the tool lists
+// one: list_image over a side of 255 files.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,28 +10,19 @@
 
 namespace {
 
-using tolvane::testing::FileDescription;
 using tolvane::testing::ImageBuilder;
 
-// 255 entries back to back, data sizes mixed so that some skips stay inside
+// One side of 255 files, data sizes mixed so that some skips stay inside
 // stdio's buffer and some leave it.
 std::vector<std::uint8_t> many_entries() {
-  std::vector<std::uint8_t> bytes;
-  for (unsigned i = 0; i < 255; ++i) {
-    FileDescription file;
-    file.number = i;
-    file.id = i;
-    file.name = "FILE" + std::to_string(i);
-    file.load_address = 0x6000;
-    file.data_size = (i % 4 == 0) ? 0x1800 : 0x40;
-    file.kind = i % 5;
-    const auto entry = ImageBuilder::entry_bytes(file);
-    bytes.insert(bytes.end(), entry.begin(), entry.end());
-  }
-  return bytes;
+  ImageBuilder builder;
+  builder.side("MANY");
+  for (unsigned i = 0; i < 255; ++i)
+    builder.file(i, "FILE" + std::to_string(i), 0x6000, (i % 32 == 0) ? 0x1000 : 0x40, i % 5);
+  return builder.bytes();
 }
 
-void BM_ListFiles(benchmark::State &state) {
+void BM_ListImage(benchmark::State &state) {
   std::vector<std::uint8_t> image = many_entries();
   std::FILE *stream = fmemopen(image.data(), image.size(), "rb");
   std::FILE *sink = std::fopen("/dev/null", "w");
@@ -38,10 +30,10 @@ void BM_ListFiles(benchmark::State &state) {
     state.SkipWithError("cannot open the streams");
     return;
   }
+  const tolvane::Walk walk{stream, "bench.fds", sink, tolvane::NAMES_RAW};
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
-    std::rewind(stream);
     const tolvane::ExitStatus status =
-        tolvane::list_files(stream, "bench.fds", 255, sink, tolvane::NAMES_RAW);
+        tolvane::list_image(walk, static_cast<std::int64_t>(image.size()));
     benchmark::DoNotOptimize(status);
     if (status != tolvane::EXIT_OK) state.SkipWithError("the walk failed");
   }
@@ -49,7 +41,7 @@ void BM_ListFiles(benchmark::State &state) {
   std::fclose(sink);
   std::fclose(stream);
 }
-BENCHMARK(BM_ListFiles);
+BENCHMARK(BM_ListImage);
 
 }  // namespace
 

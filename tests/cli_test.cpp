@@ -12,53 +12,25 @@
 
 #include "common/platform.h"
 #include "image_builder.h"
+#include "support/broken_game.h"
 #include "support/process.h"
+#include "two_side_game.h"
 
 namespace tolvane::testing {
 namespace {
 
 const std::string BANNER = "TOLVANE .FDS File Processor v.1.1 by Ostrewin\n";
 
-// Two sides of several files each, as a typical game disk lays them out.
-ImageBuilder two_sides() {
-  ImageBuilder builder;
-  builder.side("TWN ", 0, 0xA4, 1)
-      .file(0, "KYODAKU-", 0x2800, 0x00E0, 2)
-      .file(1, "MAIN", 0x6000, 0x4000, 0)
-      .file(2, "CHR", 0x0000, 0x2000, 1)
-      .file(3, "SAVE", 0xE000, 0x0000, 0x40)
-      .side("TWN ", 1, 0xA4, 1)
-      .file(4, "STAGE1", 0x6000, 0x1800)
-      .file_id(0x20)
-      .file(5, "STAGE2", 0x7800, 0x0800)
-      .file_id(0x21)
-      .file(6, "SPRITES", 0x1000, 0x1000, 1)
-      .file_id(0x22);
-  return builder;
-}
-
-const std::string TWO_SIDES_LISTING =
-    "DISK 'TWN '  Side A  Files 4  Maker $A4  Version $01\n" + SEPARATOR +
-    "000 $00 'KYODAKU-' $2800-$28DF [PICTURE]\n"
-    "001 $01 'MAIN    ' $6000-$9FFF [CODE]\n"
-    "002 $02 'CHR     ' $0000-$1FFF [TILES]\n"
-    "003 $03 'SAVE    ' $E000-$DFFF [$40?]\n" +
-    SEPARATOR + "DISK 'TWN '  Side B  Files 3  Maker $A4  Version $01\n" + SEPARATOR +
-    "004 $20 'STAGE1  ' $6000-$77FF [CODE]\n"
-    "005 $21 'STAGE2  ' $7800-$7FFF [CODE]\n"
-    "006 $22 'SPRITES ' $1000-$1FFF [TILES]\n" +
-    SEPARATOR;
-
 TEST(Cli, ListsEverySideAndFile) {
-  const std::string image = scratch_file("game.fds", two_sides().bytes());
-  expect_result(run_tool({image}), TWO_SIDES_LISTING, "", 0);
+  const std::string image = scratch_file("game.fds", two_side_game().bytes());
+  expect_result(run_tool({image}), GAME_LISTING, "", 0);
   // Arguments after the image path are ignored.
-  expect_result(run_tool({image, "--help", "more"}), TWO_SIDES_LISTING, "", 0);
+  expect_result(run_tool({image, "--help", "more"}), GAME_LISTING, "", 0);
 }
 
 TEST(Cli, TrailingBytesOnlyWarn) {
-  auto bytes = two_sides().trailing(16, 0x03).bytes();
-  expect_result(run_tool({scratch_file("trailing.fds", bytes)}), TWO_SIDES_LISTING,
+  auto bytes = two_side_game().trailing(16, 0x03).bytes();
+  expect_result(run_tool({scratch_file("trailing.fds", bytes)}), GAME_LISTING,
                 tool_diagnostic("16 excessive bytes\n"), 0);
   bytes.resize(100);
   expect_result(run_tool({scratch_file("short.fds", bytes)}), "",
@@ -67,38 +39,14 @@ TEST(Cli, TrailingBytesOnlyWarn) {
 }
 
 TEST(Cli, EveryFailureHasItsStatusAndLine) {
-  struct Case {
-    const char *label;
-    std::size_t offset;
-    std::uint8_t value;
-    const char *message;
-    int status;
-    std::size_t listed_lines;
-  };
-  const auto layout = two_sides();
-  const Case cases[] = {
-      {"signature", 0, 0x00, "Invalid disk header\n", 4, 0},
-      {"second side's signature", SIDE_BYTES + 3, 'n', "Invalid disk header\n", 4, 7},
-      {"file amount block", 56, 0x01, "Invalid file number header\n", 5, 0},
-      {"file header block", layout.entry_offset(0, 2), 0x02, "Invalid file header $02\n", 6, 4},
-      {"file data block", layout.entry_offset(1, 1) + FILE_HEADER_BYTES, 0x00,
-       "Invalid file header $00\n", 7, 10},
-  };
-  const auto sound = layout.bytes();
-  for (const Case &c : cases) {
+  const auto sound = two_side_game().bytes();
+  for (const BrokenByte &c : broken_game_bytes()) {
     SCOPED_TRACE(c.label);
     auto bytes = sound;
     bytes[c.offset] = c.value;
     // The listing up to the failure stays; the failing side is not closed.
-    std::string listed;
-    std::size_t start = 0;
-    for (std::size_t line = 0; line < c.listed_lines; ++line) {
-      const std::size_t end = TWO_SIDES_LISTING.find('\n', start) + 1;
-      listed += TWO_SIDES_LISTING.substr(start, end - start);
-      start = end;
-    }
-    expect_result(run_tool({scratch_file("bad.fds", bytes)}), listed, tool_diagnostic(c.message),
-                  c.status);
+    expect_result(run_tool({scratch_file("bad.fds", bytes)}),
+                  first_lines(GAME_LISTING, c.listed_lines), tool_diagnostic(c.message), c.status);
   }
 }
 
@@ -221,12 +169,12 @@ TEST(Cli, NullDeviceIsNoTerminal) {
 }
 
 TEST(Cli, ImagesOpenWhateverTheirName) {
-  const auto bytes = two_sides().bytes();
+  const auto bytes = two_side_game().bytes();
   // Japanese, Cyrillic, and a character outside the Basic Multilingual Plane.
   for (const char *name :
        {"ディスク.fds", "плёнка.fds", "disk-🎮.fds", "ゼルダの伝説 (Japan).fds"}) {
     SCOPED_TRACE(name);
-    expect_result(run_tool({scratch_file(name, bytes)}), TWO_SIDES_LISTING, "", 0);
+    expect_result(run_tool({scratch_file(name, bytes)}), GAME_LISTING, "", 0);
     // A missing one is named with the bytes it was given.
     const std::string missing = scratch_directory() + "/" + name;
     expect_result(run_tool({missing}), "",
@@ -359,7 +307,7 @@ TEST(Cli, LostListingIsAFailure) {
   RunOptions full;
   full.stdout_path = "/dev/full";
   const std::string write_error = tool_diagnostic("Can't write to standard output\n");
-  const auto sound = two_sides().bytes();
+  const auto sound = two_side_game().bytes();
   expect_result(run_tool({scratch_file("ok.fds", sound)}, full), "", write_error, 8);
   // A run that already failed keeps its own status.
   auto broken = sound;
@@ -401,7 +349,7 @@ TEST(Cli, ClosedStandardOutputIsAWriteError) {
   if (!is_posix()) GTEST_SKIP() << "a process cannot start without standard output here";
   RunOptions closed;
   closed.stdout_closed = true;
-  expect_result(run_tool({scratch_file("two.fds", two_sides().bytes())}, closed), "",
+  expect_result(run_tool({scratch_file("two.fds", two_side_game().bytes())}, closed), "",
                 tool_diagnostic("Can't write to standard output\n"), 8);
 }
 

@@ -1,22 +1,19 @@
 // The walk through the library: disk lines, file lines, block checks and statuses.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/listing_oracle.h"
 #include "image_builder.h"
+#include "support/broken_game.h"
 #include "support/in_process.h"
+#include "two_side_game.h"
 
 namespace tolvane::testing {
 namespace {
-
-// The first `count` lines of `listing`.
-std::string first_lines(const std::string &listing, std::size_t count) {
-  std::size_t end = 0;
-  for (std::size_t line = 0; line < count; ++line) end = listing.find('\n', end) + 1;
-  return listing.substr(0, end);
-}
 
 // The data size that makes one file fill its side to the last byte.
 constexpr unsigned FILL_SIDE = SIDE_BYTES - SIDE_HEADER_BYTES - ENTRY_HEAD_BYTES;
@@ -72,26 +69,20 @@ TEST(SideListing, PrintableNamesShowEveryOtherByteAsAQuestionMark) {
   expect_result(list_bytes(image, NAMES_PRINTABLE), names, "", 0);
 }
 
-TEST(SideListing, HeaderChecksFailInOrderWithNothingOnTheListing) {
-  struct Case {
-    const char *label;
-    std::size_t offset;
-    std::uint8_t value;
-    const char *message;
-    int status;
-  };
-  const Case cases[] = {
-      {"block code", 0, 0x00, "Invalid disk header\n", 4},
-      {"last signature byte", 14, '!', "Invalid disk header\n", 4},
-      {"file amount code", FILE_AMOUNT_CODE_AT, 0x03, "Invalid file number header\n", 5},
-  };
-  for (const Case &c : cases) {
+TEST(ImageListing, BrokenBlocksEndTheRunAfterTheLinesBeforeThem) {
+  const auto sound = two_side_game().bytes();
+  for (const BrokenByte &c : broken_game_bytes()) {
     SCOPED_TRACE(c.label);
-    auto image = ImageBuilder().side("GOOD").file(0, "F", 0, 1).bytes();
-    image[c.offset] = c.value;
-    expect_result(list_bytes(image), "", diagnostic(c.message), c.status);
+    auto bytes = sound;
+    bytes[c.offset] = c.value;
+    // A failing side leaves nothing of its own header; a failing entry leaves
+    // the lines before it, and the side is not closed.
+    expect_result(list_bytes(bytes), first_lines(GAME_LISTING, c.listed_lines),
+                  diagnostic(c.message), c.status);
   }
-  // Both faults at once: the signature is checked first.
+}
+
+TEST(SideListing, SignatureIsCheckedBeforeTheFileAmountBlock) {
   auto both = ImageBuilder().side().count_code(0x00).bytes();
   both[1] = 0;
   expect_result(list_bytes(both), "", diagnostic("Invalid disk header\n"), 4);
@@ -140,36 +131,6 @@ TEST(FileListing, FileLineFields) {
         list_bytes(image),
         "DISK 'LIST'  Side A  Files 1  Maker $00  Version $00\n" + SEPARATOR + c.line + SEPARATOR,
         "", 0);
-  }
-}
-
-const std::string THREE_FILE_HEAD = "DISK 'WALK'  Side A  Files 3  Maker $00  Version $00\n" +
-                                    SEPARATOR + "000 $00 'ONE     ' $6000-$60FF [CODE]\n";
-
-TEST(FileListing, BadBlockCodesEndTheRunWithoutClosingTheSide) {
-  struct Case {
-    const char *label;
-    bool in_header;
-    std::uint8_t code;
-    const char *message;
-    int status;
-  };
-  const Case cases[] = {
-      {"header code zero", true, 0x00, "Invalid file header $00\n", 6},
-      {"header code of a data block", true, 0x04, "Invalid file header $04\n", 6},
-      {"data code five", false, 0x05, "Invalid file header $05\n", 7},
-      {"data code of a header", false, 0x03, "Invalid file header $03\n", 7},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.label);
-    ImageBuilder builder;
-    builder.side("WALK").file(0, "ONE", 0x6000, 0x100).file(1, "TWO", 0x7000, 0x10);
-    if (c.in_header)
-      builder.header_code(c.code);
-    else
-      builder.data_code(c.code);
-    builder.file(2, "THREE", 0, 0);
-    expect_result(list_bytes(builder.bytes()), THREE_FILE_HEAD, diagnostic(c.message), c.status);
   }
 }
 
@@ -292,10 +253,27 @@ TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
                 diagnostic("Invalid disk header\n"), 4);
 }
 
+// A walk of `image` whose medium fails at `fault_at` must end as the oracle
+// says, whatever the C library's buffer: with exactly the sound listing if it
+// never needed that byte, else with a whole-line part of it and the read
+// error, named by EIO's text. errno holds ENOTTY first, as isatty leaves it
+// when the listing goes to a file: a failure that gives no reason of its own
+// must not be reported with that one.
+void expect_failed_read(Capture &capture, const std::vector<std::uint8_t> &image,
+                        const RunResult &sound, std::size_t fault_at, Fault fault) {
+  errno = ENOTTY;
+  const RunResult failed = capture.list_faulty(image, fault_at, fault);
+  EXPECT_EQ(check_failed_read({sound.status, sound.out, sound.err},
+                              {failed.status, failed.out, failed.err},
+                              static_cast<std::int64_t>(image.size()), read_error_diagnostic(),
+                              current_program_name()),
+            "");
+}
+
 TEST(ImageListing, ReadErrorIsNeverTheEnd) {
   if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
-  // Side A: 255 empty files, 17 bytes an entry, so entry 237 (at 4087)
-  // straddles the end of the first 4 KiB block. Side B: two files with data.
+  // Side A: 255 empty files, 17 bytes an entry, so entries straddle the
+  // blocks a C library reads. Side B: two files with data.
   ImageBuilder builder;
   builder.side("MANY");
   for (unsigned file = 0; file < 255; ++file) builder.file(file, "EMPTY", 0x6000, 0);
@@ -304,20 +282,19 @@ TEST(ImageListing, ReadErrorIsNeverTheEnd) {
   const RunResult sound = list_bytes(image);
   ASSERT_EQ(sound.status, 0);
   const auto lines = [&sound](std::size_t count) { return first_lines(sound.out, count); };
-  ASSERT_EQ(builder.entry_offset(0, 237), 4087u);
   const std::string short_header = diagnostic("Can't read disk header\n");
   struct Case {
     const char *label;
     std::size_t at;
     std::size_t listed;  // lines listed before the byte is needed
-    // Where the image simply ends there instead, as it does today:
+    // Where the image simply ends there instead:
     std::string more_out;
     std::string end_err;
     int end_status;
   };
   const Case cases[] = {
       {"inside the first side header", 30, 0, "", short_header, 3},
-      {"an entry header across a buffer refill", 4096, 2 + 237, SEPARATOR, short_header, 3},
+      {"inside entry 237", builder.entry_offset(0, 237) + 9, 2 + 237, SEPARATOR, short_header, 3},
       {"the data block's code byte", builder.entry_offset(1, 1) + FILE_HEADER_BYTES,
        2 + 255 + 1 + 3, "", diagnostic("Invalid file header $FFFFFFFF\n"), 7},
       {"the second side's header", SIDE_BYTES, 2 + 255 + 1, "", short_header, 3},
@@ -325,8 +302,11 @@ TEST(ImageListing, ReadErrorIsNeverTheEnd) {
   Capture capture;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    expect_result(capture.list_faulty(image, c.at, Fault::READ_ERROR), lines(c.listed),
-                  read_error_diagnostic(), 9);
+    // Every byte here is one the walk reads: a read that fails there fails the run.
+    for (const Fault fault : {Fault::READ_ERROR, Fault::SILENT_READ_ERROR}) {
+      expect_failed_read(capture, image, sound, c.at, fault);
+      EXPECT_EQ(capture.list_faulty(image, c.at, fault).status, 9);
+    }
     expect_result(capture.list_faulty(image, c.at, Fault::END), lines(c.listed) + c.more_out,
                   c.end_err, c.end_status);
   }
@@ -375,24 +355,23 @@ TEST(ImageListing, FailedSeekIsAReadError) {
   const std::vector<std::uint8_t> image = builder.bytes();
   const RunResult sound = list_bytes(image);
   ASSERT_EQ(sound.status, 0);
-  const auto lines = [&sound](std::size_t count) { return first_lines(sound.out, count); };
-  // Stdio seeks the medium to the start of the 4 KiB block that holds the
-  // target, then reads up to it: the fault sits at that block.
-  const auto block_of = [](std::size_t offset) { return offset / 4096 * 4096; };
+  // Each seek goes past the byte after the last one read before it, so a
+  // seek of the medium from that byte on fails it, wherever the C library
+  // moves the medium to (it may seek to the start of a buffer's block, or
+  // find the target already in its buffer and seek nothing).
   struct Case {
     const char *label;
-    std::size_t target;
-    std::size_t listed;  // lines listed before the seek
+    std::size_t fault_at;
   };
   const Case cases[] = {
-      {"over a file's data", builder.entry_offset(0, 1), 3},
-      {"to the second side", SIDE_BYTES, 5},
+      {"over a file's data", builder.entry_offset(0, 0) + ENTRY_HEAD_BYTES + 1},
+      {"to the second side", builder.entry_offset(0, 1) + ENTRY_HEAD_BYTES + 1},
   };
   Capture capture;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    expect_result(capture.list_faulty(image, block_of(c.target), Fault::SEEK_ERROR),
-                  lines(c.listed), read_error_diagnostic(), 9);
+    for (const Fault fault : {Fault::SEEK_ERROR, Fault::SILENT_SEEK_ERROR})
+      expect_failed_read(capture, image, sound, c.fault_at, fault);
   }
 }
 
@@ -409,8 +388,8 @@ TEST(ImageListing, LostReaderStopsTheWalk) {
   const auto walk = [&image](std::size_t good_writes, std::size_t &reads) {
     std::FILE *const stream = open_faulty_stream(image, NO_FAULT, Fault::END, &reads);
     std::FILE *const out = open_vanishing_output(good_writes);
-    const ExitStatus status =
-        list_image(stream, IMAGE_PATH, static_cast<std::int64_t>(image.size()), out, NAMES_RAW);
+    const ExitStatus status = list_image(Walk{stream, IMAGE_PATH, out, NAMES_RAW},
+                                         static_cast<std::int64_t>(image.size()));
     std::fclose(out);
     std::fclose(stream);
     return status;

@@ -68,7 +68,7 @@ TEST(FuzzOracle, TellsAReadErrorReportedFromOneTakenForSomethingElse) {
   const auto size = static_cast<std::int64_t>(image.size());
   const std::string name = current_program_name();
   const RunResult got = list_bytes(image);
-  const Walk sound{got.status, got.out, got.err};
+  const WalkOutcome sound{got.status, got.out, got.err};
   Capture capture;
   // Failing at the first byte, inside the second side, and past the end.
   for (const std::size_t at : {std::size_t{0}, image.size() / 2 + 7, image.size()}) {
@@ -79,13 +79,13 @@ TEST(FuzzOracle, TellsAReadErrorReportedFromOneTakenForSomethingElse) {
               "");
   }
   const std::string first_side = sound.out.substr(0, sound.out.find("DISK", 1));
-  const Walk wrong[] = {
+  const WalkOutcome wrong[] = {
       {0, first_side, ""},                                      // taken for the end
       {3, first_side, diagnostic("Can't read disk header\n")},  // blamed on the image
       {9, first_side.substr(0, 10), read_error_diagnostic()},   // a line cut
       {9, first_side, ""},                                      // no diagnostic
   };
-  for (const Walk &failed : wrong) {
+  for (const WalkOutcome &failed : wrong) {
     SCOPED_TRACE(failed.out);
     EXPECT_NE(check_failed_read(sound, failed, size, read_error_diagnostic(), name), "");
   }

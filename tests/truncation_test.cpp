@@ -6,22 +6,10 @@
 
 #include "image_builder.h"
 #include "support/in_process.h"
+#include "two_side_game.h"
 
 namespace tolvane::testing {
 namespace {
-
-ImageBuilder layout() {
-  ImageBuilder builder;
-  builder.side("CUT ", 0, 0x01, 2)
-      .file(0, "KYODAKU-", 0x2800, 0xE0, 2)
-      .file(1, "MAIN", 0x6000, 0x300)
-      .file(2, "EMPTY", 0x6000, 0)
-      .file(3, "CHR", 0, 0x200, 1)
-      .side("CUT ", 1, 0x01, 2)
-      .file(4, "STAGE", 0x8000, 0x180)
-      .file(5, "SPRITES", 0x1000, 0x100, 1);
-  return builder;
-}
 
 // The disk line with its separator, and the file lines, of each side.
 struct SideLines {
@@ -95,7 +83,7 @@ RunResult expected_cut(const ImageBuilder &builder, const std::vector<SideLines>
 // of that length, as the whole image shrunk to it during the run, and as the
 // whole image unreadable from that byte on.
 void sweep(std::size_t shortest, std::size_t longest) {
-  const ImageBuilder builder = layout();
+  const ImageBuilder builder = two_side_game();
   const std::vector<std::uint8_t> image = builder.bytes();
   const RunResult whole = list_bytes(image);
   ASSERT_EQ(whole.status, 0);
@@ -103,7 +91,7 @@ void sweep(std::size_t shortest, std::size_t longest) {
   const std::vector<SideLines> lines = split_listing(whole.out);
   ASSERT_EQ(lines.size(), 2u);
   ASSERT_EQ(lines[0].files.size(), 4u);
-  ASSERT_EQ(lines[1].files.size(), 2u);
+  ASSERT_EQ(lines[1].files.size(), 3u);
   ASSERT_LE(longest, image.size());
 
   TempStream stream(image);

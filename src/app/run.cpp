@@ -29,8 +29,8 @@ ExitStatus list_path(const char *path) {
     return EXIT_CANNOT_OPEN;
   }
   // Decided once per run: only a terminal gets its name bytes made printable.
-  return list_image(image, path, image_size, stdout,
-                    is_terminal(stdout) ? NAMES_PRINTABLE : NAMES_RAW);
+  const Walk walk{image, path, stdout, is_terminal(stdout) ? NAMES_PRINTABLE : NAMES_RAW};
+  return list_image(walk, image_size);
 }
 
 // A listing lost to a full disk or a closed stream must not end in success,
@@ -50,9 +50,8 @@ ExitStatus run(int argc, char **argv) {
   const bool has_argv0 = argc > 0 && argv != nullptr;
   set_program_name_fallback(has_argv0 ? argv[0] : nullptr);
   if (!has_argv0 || argc < 2) {
-    char name[EXECUTABLE_PATH_CAPACITY];
     write_error_text("TOLVANE .FDS File Processor v.1.1 by Ostrewin\n");
-    write_error_text("Usage: %s file.fds\n", program_name(name, sizeof name));
+    write_error_text("Usage: %s file.fds\n", program_name());
     return EXIT_USAGE;
   }
   return finish_output(list_path(argv[1]));

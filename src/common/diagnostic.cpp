@@ -12,16 +12,9 @@ namespace tolvane {
 namespace {
 
 const char *fallback_name = "tolvane";
-// Whether standard error is a terminal: asked once per run, at its first
-// diagnostic, so that a sound run never asks.
-enum ErrorText { ERRORS_UNDECIDED, ERRORS_RAW, ERRORS_PRINTABLE };
-ErrorText error_text = ERRORS_UNDECIDED;
-
-bool errors_on_terminal() {
-  if (error_text == ERRORS_UNDECIDED)
-    error_text = is_terminal(stderr) ? ERRORS_PRINTABLE : ERRORS_RAW;
-  return error_text == ERRORS_PRINTABLE;
-}
+// The program's name, once looked up; the path it points into, when found.
+const char *found_name = nullptr;
+char executable[EXECUTABLE_PATH_CAPACITY];
 
 // The length of the UTF-8 sequence that starts `text` and is no longer than
 // `length`, or 0 where none does: a stray continuation byte, a cut or overlong
@@ -72,7 +65,7 @@ void write_line(const char *prefix, const char *format, va_list arguments) {
   std::size_t shown = length;
   // A terminal gets text from outside made safe; a file or a pipe gets its
   // exact bytes.
-  if (errors_on_terminal()) {
+  if (is_terminal(stderr)) {
     // The line end is the message's own; a line feed inside a path is not.
     const std::size_t body = length > 0 && line[length - 1] == '\n' ? length - 1 : length;
     shown = make_terminal_safe(line, body);
@@ -88,8 +81,10 @@ void set_program_name_fallback(const char *argv0) {
   fallback_name = (argv0 != nullptr && argv0[0] != '\0') ? argv0 : "tolvane";
 }
 
-const char *program_name(char *buffer, std::size_t capacity) {
-  return executable_path(buffer, capacity) ? buffer : fallback_name;
+const char *program_name() {
+  if (found_name == nullptr)
+    found_name = executable_path(executable, sizeof executable) ? executable : fallback_name;
+  return found_name;
 }
 
 std::size_t make_terminal_safe(char *text, std::size_t length) {
@@ -112,10 +107,9 @@ std::size_t make_terminal_safe(char *text, std::size_t length) {
 // C variadic functions so that the compiler checks every format against its
 // arguments, as it does for printf.
 void diagnose(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
-  char name[EXECUTABLE_PATH_CAPACITY];
   va_list arguments;
   va_start(arguments, format);
-  write_line(program_name(name, sizeof name), format, arguments);
+  write_line(program_name(), format, arguments);
   va_end(arguments);
 }
 

@@ -17,12 +17,11 @@ namespace tolvane {
 void set_program_name_fallback(const char *argv0);
 
 // The prefix of every diagnostic: the absolute path of the running
-// executable as the operating system reports it, written into `buffer`
-// (EXECUTABLE_PATH_CAPACITY bytes are enough). Returns `buffer`, or the
-// fallback name when the path cannot be found. Looked up only when a
-// diagnostic is written, into the caller's buffer: a sound run neither pays
-// for the lookup nor carries static room for the path.
-const char *program_name(char *buffer, std::size_t capacity);
+// executable as the operating system reports it, or the fallback name when
+// the path cannot be found. Looked up once, at the first diagnostic or the
+// usage line, into static storage: a sound run never asks, and the room for
+// the longest path costs no stack frame (and no memory until written).
+const char *program_name();
 
 // Rewrites `length` bytes of text in place as a terminal may show them: every
 // control character (0x00 to 0x1F, 0x7F, and U+0080 to U+009F written as UTF-8)

@@ -1,6 +1,7 @@
 // Field decoding of side headers and file header blocks, from raw bytes by offset.
 #include "disk/layout.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace tolvane {
@@ -44,29 +45,14 @@ FileHeader decode_file_header(const std::uint8_t *header) {
   return file;
 }
 
-void make_printable(char *text) {
-  for (; *text != '\0'; ++text) {
-    const auto byte = static_cast<unsigned char>(*text);
-    if (byte < 0x20 || byte > 0x7E) *text = '?';
-  }
-}
-
 const char *kind_text(std::uint8_t kind, char (&unnamed)[UNNAMED_KIND_TEXT_SIZE]) {
   switch (kind) {
     case FILE_KIND_CODE: return "CODE";
     case FILE_KIND_TILES: return "TILES";
     case FILE_KIND_PICTURE: return "PICTURE";
-    default: {
-      // "$%02X?" by hand: a call to snprintf would cost a walk with many
-      // such kinds more than the rest of each entry's listing.
-      constexpr char digits[] = "0123456789ABCDEF";
-      unnamed[0] = '$';
-      unnamed[1] = digits[kind >> 4u];
-      unnamed[2] = digits[kind & 0xFu];
-      unnamed[3] = '?';
-      unnamed[4] = '\0';
+    default:
+      std::snprintf(unnamed, sizeof unnamed, "$%02X?", static_cast<unsigned>(kind));
       return unnamed;
-    }
   }
 }
 

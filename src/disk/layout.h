@@ -84,10 +84,6 @@ SideHeader decode_side_header(const std::uint8_t (&header)[SIDE_HEADER_SIZE]);
 // `header` holds at least FILE_HEADER_SIZE bytes.
 FileHeader decode_file_header(const std::uint8_t *header);
 
-// Writes '?' over every byte of the zero-terminated `text` outside printable
-// ASCII (0x20 to 0x7E), one byte for one, so the columns stay where they are.
-void make_printable(char *text);
-
 // The letter of a side: bit 0 of side_number chooses A or B.
 inline char side_letter(unsigned side_number) {
   return static_cast<char>('A' + (side_number & 1u));

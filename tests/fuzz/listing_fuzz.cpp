@@ -59,7 +59,7 @@ class ErrorPipe {
 };
 
 // Lists `image` from a stream that fails at byte `fault_at`.
-tolvane::testing::Walk walk(const std::vector<std::uint8_t> &image, std::size_t fault_at) {
+tolvane::testing::WalkOutcome walk(const std::vector<std::uint8_t> &image, std::size_t fault_at) {
   static const ErrorPipe errors;
   std::FILE *stream =
       tolvane::testing::open_faulty_stream(image, fault_at, tolvane::testing::Fault::READ_ERROR);
@@ -68,11 +68,11 @@ tolvane::testing::Walk walk(const std::vector<std::uint8_t> &image, std::size_t 
   std::FILE *out = open_memstream(&out_buffer, &out_size);
   if (stream == nullptr || out == nullptr) std::abort();
   errors.begin();
-  const int status = tolvane::list_image(stream, PATH, static_cast<std::int64_t>(image.size()), out,
-                                         tolvane::NAMES_RAW);
+  const int status = tolvane::list_image(tolvane::Walk{stream, PATH, out, tolvane::NAMES_RAW},
+                                         static_cast<std::int64_t>(image.size()));
   std::string err = errors.end();
   std::fclose(stream);
-  return tolvane::testing::Walk{status, take(out, out_buffer, out_size), std::move(err)};
+  return tolvane::testing::WalkOutcome{status, take(out, out_buffer, out_size), std::move(err)};
 }
 
 // A byte of the image, or its end, chosen by the image's own bytes (FNV-1a),
@@ -132,10 +132,7 @@ void fail(const std::string &problem) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::vector<std::uint8_t> image(data, data + size);
-  static const std::string program = [] {
-    char buffer[tolvane::EXECUTABLE_PATH_CAPACITY];
-    return std::string(tolvane::program_name(buffer, sizeof buffer));
-  }();
+  static const std::string program = tolvane::program_name();
   static const std::string read_error =
       program + ": Can't read disk image '" + PATH + "': " + std::strerror(EIO) + "\n";
 
@@ -148,10 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (shown > size) fail("make_terminal_safe made its text longer");
   fail(unsafe_for_terminal(reinterpret_cast<const unsigned char *>(text.get()), shown));
 
-  const tolvane::testing::Walk sound = walk(image, tolvane::testing::NO_FAULT);
+  const tolvane::testing::WalkOutcome sound = walk(image, tolvane::testing::NO_FAULT);
   fail(tolvane::testing::check_listing(static_cast<std::int64_t>(size), sound.status, sound.out,
                                        sound.err, program));
-  const tolvane::testing::Walk failed = walk(image, fault_point(data, size));
+  const tolvane::testing::WalkOutcome failed = walk(image, fault_point(data, size));
   fail(tolvane::testing::check_failed_read(sound, failed, static_cast<std::int64_t>(size),
                                            read_error, program));
   return 0;

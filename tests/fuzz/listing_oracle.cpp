@@ -184,8 +184,9 @@ std::string check_listing(std::int64_t image_size, int status, const std::string
   return problem;
 }
 
-std::string check_failed_read(const Walk &sound, const Walk &failed, std::int64_t image_size,
-                              const std::string &read_error, const std::string &program) {
+std::string check_failed_read(const WalkOutcome &sound, const WalkOutcome &failed,
+                              std::int64_t image_size, const std::string &read_error,
+                              const std::string &program) {
   if (failed.status == sound.status && failed.out == sound.out && failed.err == sound.err)
     return "";
   if (failed.status != 9) return "a read error ended in status " + std::to_string(failed.status);

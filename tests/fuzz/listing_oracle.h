@@ -14,7 +14,7 @@ std::string check_listing(std::int64_t image_size, int status, const std::string
                           const std::string &err, const std::string &program);
 
 // What one walk wrote and returned.
-struct Walk {
+struct WalkOutcome {
   int status;
   std::string out;
   std::string err;
@@ -26,7 +26,8 @@ struct Walk {
 // `read_error` as its last diagnostic, after a whole-line part of the sound
 // listing. A shorter listing with any other status is a read error taken for
 // something else. Returns an empty string when it fits, else what did not.
-std::string check_failed_read(const Walk &sound, const Walk &failed, std::int64_t image_size,
-                              const std::string &read_error, const std::string &program);
+std::string check_failed_read(const WalkOutcome &sound, const WalkOutcome &failed,
+                              std::int64_t image_size, const std::string &read_error,
+                              const std::string &program);
 
 }  // namespace tolvane::testing

@@ -2,31 +2,24 @@
 #include "fuzz/seeds.h"
 
 #include "image_builder.h"
+#include "two_side_game.h"
 
 namespace tolvane::testing {
-namespace {
-
-ImageBuilder two_sides() {
-  ImageBuilder builder;
-  builder.side("SEED", 0, 0xA4, 1)
-      .file(0, "KYODAKU-", 0x2800, 0xE0, 2)
-      .file(1, "MAIN", 0x6000, 0x40)
-      .file(2, "CHR", 0, 0x20, 1)
-      .side("SEED", 1, 0xA4, 1)
-      .file(3, "STAGE", 0xFFFF, 2)
-      .file(4, "", 0, 0, 0x33);
-  return builder;
-}
-
-}  // namespace
 
 std::vector<Seed> fuzz_seeds() {
-  const ImageBuilder layout = two_sides();
+  const ImageBuilder layout = two_side_game();
   const auto sound = layout.bytes();
   std::vector<Seed> seeds;
-  seeds.push_back({"one-side", ImageBuilder().side("ONE").file(0, "A", 0x6000, 8).bytes()});
+  // One side whose fields reach their edges: an end address past $FFFF, an
+  // empty file at 0, an empty name and a kind without a name.
+  seeds.push_back({"one-side", ImageBuilder()
+                                   .side("ONE")
+                                   .file(0, "A", 0x6000, 8)
+                                   .file(1, "STAGE", 0xFFFF, 2)
+                                   .file(2, "", 0, 0, 0x33)
+                                   .bytes()});
   seeds.push_back({"two-sides", sound});
-  seeds.push_back({"trailing", two_sides().trailing(16, 0x03).bytes()});
+  seeds.push_back({"trailing", two_side_game().trailing(16, 0x03).bytes()});
   seeds.push_back({"no-whole-side", std::vector<std::uint8_t>(sound.begin(), sound.begin() + 100)});
   const auto fault = [&](const char *name, std::size_t offset, std::uint8_t value) {
     auto bytes = sound;

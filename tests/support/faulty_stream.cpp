@@ -19,6 +19,15 @@ namespace {
 // library may ignore a size given without one.
 constexpr std::size_t BLOCK = 4096;
 
+bool fails_seeks(Fault fault) {
+  return fault == Fault::SEEK_ERROR || fault == Fault::SILENT_SEEK_ERROR;
+}
+
+// A failing call's errno: EIO, unless the fault gives no reason.
+void set_reason(Fault fault) {
+  if (fault != Fault::SILENT_READ_ERROR && fault != Fault::SILENT_SEEK_ERROR) errno = EIO;
+}
+
 struct Medium {
   const std::uint8_t *bytes;
   std::size_t size;
@@ -36,14 +45,13 @@ long read_medium(Medium &medium, char *buffer, std::size_t room) {
   const auto size = static_cast<std::int64_t>(medium.size);
   if (medium.position >= size) return 0;
   auto at = static_cast<std::size_t>(medium.position);
-  if (medium.fault != Fault::SEEK_ERROR && at >= medium.fault_at) {
+  if (!fails_seeks(medium.fault) && at >= medium.fault_at) {
     if (medium.fault == Fault::END) return 0;
-    errno = EIO;
+    set_reason(medium.fault);
     return -1;
   }
   std::size_t count = medium.size - at;
-  if (medium.fault != Fault::SEEK_ERROR && medium.fault_at - at < count)
-    count = medium.fault_at - at;
+  if (!fails_seeks(medium.fault) && medium.fault_at - at < count) count = medium.fault_at - at;
   if (room < count) count = room;
   std::memcpy(buffer, medium.bytes + at, count);
   medium.position += static_cast<std::int64_t>(count);
@@ -60,9 +68,9 @@ bool seek_medium(Medium &medium, std::int64_t &offset, int whence) {
     errno = EINVAL;
     return false;
   }
-  if (medium.fault == Fault::SEEK_ERROR && medium.fault_at != NO_FAULT &&
+  if (fails_seeks(medium.fault) && medium.fault_at != NO_FAULT &&
       base + offset >= static_cast<std::int64_t>(medium.fault_at)) {
-    errno = EIO;
+    set_reason(medium.fault);
     return false;
   }
   medium.position = base + offset;

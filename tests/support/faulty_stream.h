@@ -14,6 +14,10 @@ enum class Fault {
   READ_ERROR,  // a read of the byte fails with EIO, as a bad sector does
   END,         // the image ends there
   SEEK_ERROR,  // a seek to the byte or past it fails with EIO; reads are sound
+  // As READ_ERROR and SEEK_ERROR, but the failing call leaves errno as it
+  // was: a failure that gives no reason.
+  SILENT_READ_ERROR,
+  SILENT_SEEK_ERROR,
 };
 
 // Where a stream has no fault at all.

@@ -39,7 +39,7 @@ Capture::~Capture() { err_.stop(); }
 RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
   out_.clear();
   RunResult result;
-  result.status = list_image(image, IMAGE_PATH, size, out_.get(), names);
+  result.status = list_image(Walk{image, IMAGE_PATH, out_.get(), names}, size);
   result.out = out_.text();
   result.err = err_.take();
   return result;
@@ -61,15 +61,7 @@ RunResult list_bytes(const std::vector<std::uint8_t> &image, NameBytes names) {
   return Capture().list(stream.get(), static_cast<std::int64_t>(image.size()), names);
 }
 
-std::string current_program_name() {
-  // Looked up once: the tests expect it in every diagnostic of every walk,
-  // and it does not change while they run.
-  static const std::string name = [] {
-    std::vector<char> buffer(EXECUTABLE_PATH_CAPACITY);
-    return std::string(program_name(buffer.data(), buffer.size()));
-  }();
-  return name;
-}
+std::string current_program_name() { return program_name(); }
 
 std::string diagnostic(const std::string &message) {
   return std::string(current_program_name()) + ": " + message;
