@@ -1,12 +1,15 @@
-// Writes images of the shapes that stress the reads of a walk into a folder:
-// one side of 255 empty files, whose entries straddle the 4 KiB blocks stdio
-// reads, and two sides of many small files.
+// Writes the images whose system calls tools/inject-faults.sh fails into a
+// folder: one side of 255 empty files, whose entries straddle the 4 KiB
+// blocks stdio reads; two sides of many small files; the two-side game with
+// bytes appended; and the game whose second side fails its file amount
+// block.
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "image_builder.h"
+#include "two_side_game.h"
 
 namespace {
 
@@ -27,6 +30,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   using tolvane::testing::ImageBuilder;
+  using tolvane::testing::two_side_game;
   const std::string folder = argv[1];
   ImageBuilder empty;
   empty.side("MANY");
@@ -37,7 +41,9 @@ int main(int argc, char **argv) {
     for (unsigned file = 0; file < 120; ++file) small.file(file, "SMALL", 0x6000, 0x60 + file);
   }
   return write(folder + "/many-empty.fds", empty.bytes()) &&
-                 write(folder + "/many-small.fds", small.bytes())
+                 write(folder + "/many-small.fds", small.bytes()) &&
+                 write(folder + "/appended.fds", two_side_game().trailing(14, 'A').bytes()) &&
+                 write(folder + "/second-side.fds", two_side_game().count_code(0x01).bytes())
              ? 0
              : 1;
 }

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Fails each system call the tool makes, one occurrence per run, with
+# strace's fault injection, and checks what the tool makes of it. Every call
+# from the tool's first own one on (opening its image, or asking whether
+# standard error is a terminal) is failed in turn: open, fstat, fcntl, lseek,
+# read, write, ioctl, readlink, close, and memory: mmap and munmap fail with
+# ENOMEM, and brk is answered as the kernel answers a refusal, with the old
+# break. The dynamic loader's calls and the C library's start-up come before
+# and are left alone. Each faulty run must:
+# - end by itself, never by a signal;
+# - give status 0 only with the sound run's exact listing and diagnostics
+#   (a failed write to standard error may lose its own line and nothing else);
+# - otherwise write a line on standard error, with standard output a prefix
+#   of the sound listing, or end exactly as the sound run did;
+# - when a read of the image failed, end in status 9 with the read error's
+#   line, or exactly as the sound run did.
+# Runs are made with a fixed address layout (setarch -R), so that the break
+# the kernel would answer a refusal with is the one the trace shows.
+# Needs: strace.
+# Usage: tools/inject-faults.sh TOOL CASE...
+#   A CASE is an image path (a missing one too), or --no-argument.
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: $0 TOOL CASE..." >&2; exit 2; }
+tool=$(realpath "$1")
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+calls=openat,newfstatat,fstat,fcntl,lseek,read,write,ioctl,readlink,close,mmap,munmap,brk
+
+for case in "$@"; do
+  arguments=()
+  [ "$case" = --no-argument ] || arguments=("$case")
+  run() {  # strace options... -> the tool's status; its streams in $work/out and $work/err
+    local status=0
+    setarch -R strace -qq "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/both" </dev/null ||
+      status=$?
+    # strace's own warnings (a return value it says it would clip for 32-bit
+    # programs) are no part of the tool's standard error.
+    grep -v '^strace: ' "$work/both" >"$work/err" || true
+    echo "$status"
+  }
+  sound_status=$(run -o "$work/trace" -e trace="$calls")
+  mv "$work/out" "$work/sound.out"
+  mv "$work/err" "$work/sound.err"
+  # One line per call from the tool's first own call on: the call, its
+  # ordinal among the calls of that name, what to inject, and, for a write,
+  # its descriptor. The tool's first call opens the image it was given, or
+  # asks whether standard error is a terminal.
+  awk -v image="\"$case\"" '
+    { name = substr($0, 1, index($0, "(") - 1) }
+    name == "" || name == "exit_group" { next }
+    { ordinal[name]++ }
+    !started && (name == "ioctl" || name == "write" || name == "readlink" ||
+                 (name == "openat" && index($0, image))) { started = 1 }
+    started {
+      if (name == "mmap" || name == "munmap") fault = "error=ENOMEM"
+      # A refused brk answers the break as it was: what the last brk answered.
+      else if (name == "brk") fault = last_break == "" ? "" : "retval=" last_break
+      else fault = "error=EIO"
+      split($0, argument, /[(,]/)
+      if (fault != "") print name, ordinal[name], fault, argument[2]
+    }
+    name == "brk" { last_break = $NF }' "$work/trace" >"$work/calls"
+  [ -s "$work/calls" ] || { echo "$case: no call of the tool traced" >&2; exit 1; }
+  unchanged=0 reported=0
+  while read -r name ordinal fault descriptor; do
+    # strace takes the value to return in decimal.
+    case $fault in retval=0x*) fault=retval=$((${fault#retval=})) ;; esac
+    status=$(run -o /dev/null -e trace="$name" -e inject="$name:$fault:when=$ordinal")
+    what="$case: $name #$ordinal failed ($fault)"
+    [ "$status" -lt 128 ] || { echo "$what: ended by signal $((status - 128))" >&2; exit 1; }
+    if [ "$status" = "$sound_status" ] && cmp -s "$work/out" "$work/sound.out"; then
+      if cmp -s "$work/err" "$work/sound.err"; then
+        echo "  $what: as the sound run"
+        unchanged=$((unchanged + 1))
+        continue
+      fi
+      # A failed write to standard error loses its own line, and only that.
+      if [ "$name" = write ] && [ "$descriptor" = 2 ] &&
+        [ "$(diff "$work/sound.err" "$work/err" | grep -c '^<')" = 1 ] &&
+        [ "$(diff "$work/sound.err" "$work/err" | grep -c '^>')" = 0 ]; then
+        echo "  $what: as the sound run, less the line it was writing"
+        unchanged=$((unchanged + 1))
+        continue
+      fi
+    fi
+    listed=$(wc -c <"$work/out")
+    if [ "$status" = 0 ] || [ ! -s "$work/err" ] ||
+      ! cmp -s "$work/out" <(head -c "$listed" "$work/sound.out"); then
+      echo "$what: status $status after $(wc -l <"$work/out") lines, standard error:" >&2
+      cat "$work/err" >&2
+      exit 1
+    fi
+    if [ "$name" = read ] && [ "$descriptor" = 3 ] && { [ "$status" != 9 ] ||
+      [ "$(tail -n 1 "$work/err")" != "$tool: Can't read disk image '$case': Input/output error" ]; }; then
+      echo "$what: a failed read of the image gave status $status:" >&2
+      cat "$work/err" >&2
+      exit 1
+    fi
+    echo "  $what: status $status after $(wc -l <"$work/out") lines: $(tail -n 1 "$work/err")"
+    reported=$((reported + 1))
+  done <"$work/calls"
+  echo "$case (status $sound_status): $((unchanged + reported)) calls failed one at a time:" \
+    "$reported reported with a line and a part of the listing, $unchanged ended as the sound run did"
+done
