@@ -195,8 +195,7 @@ TEST(Cli, ToolNamesItsFolderAsWritten) {
 TEST(Cli, TerminalShowsPathsAsWritten) {
   // On Windows a console in its own code page (437 here) would show UTF-8
   // bytes as other characters: the path must arrive as its own characters.
-  RunOptions terminal;
-  terminal.terminal = true;
+  RunOptions terminal = RunOptions::on_terminal();
   terminal.executable = scratch_copy_of_tool("ツール");
   const std::string program = real_path(terminal.executable);
   const std::string missing = scratch_directory("плёнка") + "/ゲーム.fds";
@@ -228,8 +227,7 @@ TEST(Cli, TerminalShowsNoControlsFromAPath) {
       {"stray byte", "ディスク\xff.fds", "ディスク?.fds", true},
   };
   const std::string folder = scratch_directory();
-  RunOptions terminal;
-  terminal.terminal = true;
+  const RunOptions terminal = RunOptions::on_terminal();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     if (c.posix_only && !is_posix()) continue;
@@ -263,7 +261,7 @@ TEST(Cli, EmptyArgumentVectorIsAUsageError) {
 TEST(Cli, PipeIsNoImage) {
   if (!is_posix()) GTEST_SKIP() << "no /dev/stdin here";
   RunOptions piped;
-  piped.stdin_pipe = true;
+  piped.in = Input::EMPTY_PIPE;
   expect_result(run_tool({"/dev/stdin"}, piped), "",
                 tool_diagnostic("Can't open disk image '/dev/stdin'\n"), 2);
 }
@@ -291,8 +289,7 @@ TEST(Cli, TerminalShowsNoRawControlBytes) {
                          .file(0, "\a\n\x7f\x9b\xff", 0x6000, 1)
                          .file(1, "\x1f ~\x80\x01", 0x6100, 0x10)
                          .bytes();
-  RunOptions terminal;
-  terminal.terminal = true;
+  const RunOptions terminal = RunOptions::on_terminal();
   // One byte stays one character: the quotes and the padding keep their columns.
   expect_result(run_tool({scratch_file("escapes.fds", bytes)}, terminal),
                 "DISK '?[2J'  Side B  Files 2  Maker $00  Version $00\n" + SEPARATOR +
@@ -305,7 +302,7 @@ TEST(Cli, TerminalShowsNoRawControlBytes) {
 TEST(Cli, LostListingIsAFailure) {
   if (!is_posix() || !std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   RunOptions full;
-  full.stdout_path = "/dev/full";
+  full.out = Target::path("/dev/full");
   const std::string write_error = tool_diagnostic("Can't write to standard output\n");
   const auto sound = two_side_game().bytes();
   expect_result(run_tool({scratch_file("ok.fds", sound)}, full), "", write_error, 8);
@@ -348,7 +345,7 @@ TEST(Cli, FifoIsNoImageAndNeverWaits) {
 TEST(Cli, ClosedStandardOutputIsAWriteError) {
   if (!is_posix()) GTEST_SKIP() << "a process cannot start without standard output here";
   RunOptions closed;
-  closed.stdout_closed = true;
+  closed.out = Target::closed();
   expect_result(run_tool({scratch_file("two.fds", two_side_game().bytes())}, closed), "",
                 tool_diagnostic("Can't write to standard output\n"), 8);
 }
@@ -373,12 +370,12 @@ TEST(Cli, EachStreamDecidesForItselfWhetherItIsATerminal) {
                                     SEPARATOR;
   // Standard output alone on a terminal: its names '?', the path in the file
   // of diagnostics exact.
-  options.stdout_terminal = true;
+  options.out = Target::terminal();
   expect_result(run_tool({image}, options), shown_listing, program + ": 3 excessive bytes\n", 0);
   // Standard error alone on a terminal: the path's controls '?', the names in
   // the captured listing raw.
-  options.stdout_terminal = false;
-  options.stderr_terminal = true;
+  options.out = Target();
+  options.err = Target::terminal();
   expect_result(run_tool({image}, options), raw_listing, shown_program + ": 3 excessive bytes\n",
                 0);
 }
@@ -414,7 +411,7 @@ TEST(Cli, MsysTerminalPipeShowsNoControls) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     RunOptions piped;
-    piped.pipe_name = c.pipe;
+    piped.out = piped.err = Target::named_pipe(c.pipe);
     // Both streams on the one pipe, as on the terminal: the listing here,
     // the diagnostic there.
     expect_result(run_tool({image}, piped), c.listing, "", 0);

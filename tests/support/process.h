@@ -7,36 +7,59 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_result.h"
 
 namespace tolvane::testing {
 
+// Where one standard stream of the tool goes. What a platform cannot give
+// (see each kind) makes run_tool throw.
+struct Target {
+  enum Kind {
+    CAPTURE,  // a file, read back into the run's result
+    // A terminal, read back as the text it shows: a pseudo-terminal on
+    // POSIX, where either stream may have one alone and both share one; on
+    // Windows a pseudo console in code page 437, for both streams at once,
+    // its text without the console's control sequences. Text that both
+    // streams show on one terminal is the result's `out`.
+    TERMINAL,
+    CLOSED,      // no stream at all (POSIX only)
+    PATH,        // the file or device `name`, not read back
+    NAMED_PIPE,  // the client end of \\.\pipe\`name`, as an MSYS2 or Cygwin terminal
+                 // gives it, for both streams at once, read back as `out` (Windows only)
+  };
+  Kind kind = CAPTURE;
+  std::string name;
+
+  static Target terminal() { return {TERMINAL, ""}; }
+  static Target closed() { return {CLOSED, ""}; }
+  static Target path(std::string path) { return {PATH, std::move(path)}; }
+  static Target named_pipe(std::string name) { return {NAMED_PIPE, std::move(name)}; }
+};
+
+// Standard input: the null device, or an empty pipe (POSIX only).
+enum class Input { NULL_DEVICE, EMPTY_PIPE };
+
 struct RunOptions {
-  std::string executable;      // default: the tool under test
-  std::string stdout_path;     // default: a capture file; else output goes there uncaptured
-  bool stdout_closed = false;  // start with no standard output at all (POSIX only)
-  // Standard output and standard error on one terminal: a pseudo-terminal on
-  // POSIX, a pseudo console in code page 437 on Windows. `out` is the text it
-  // shows (on Windows without the console's control sequences); `err` stays
-  // empty.
-  bool terminal = false;
-  // One stream alone on a pseudo-terminal, the other captured as usual; what
-  // the terminal shows is that stream's text (POSIX only).
-  bool stdout_terminal = false;
-  bool stderr_terminal = false;
-  // Standard output and standard error both on the client end of a named
-  // pipe called `pipe_name` (\\.\pipe\NAME), as an MSYS2 or Cygwin terminal
-  // gives them (Windows only); `out` is what came through it.
-  std::string pipe_name;
+  std::string executable;  // default: the tool under test
+  Target out;              // standard output
+  Target err;              // standard error
+  Input in = Input::NULL_DEVICE;
   // Kills a run still going after this many seconds (POSIX; 0: no bound),
   // so that a run that hangs fails its test: its status is then 128 + SIGKILL.
   int time_limit_seconds = 0;
-  bool stdin_pipe = false;   // standard input: an empty pipe (POSIX only), else the null device
   bool empty_argv = false;   // start with no argument vector at all (POSIX only)
   bool argv0_given = false;  // use `argv0` as the first argument instead of the path
   std::string argv0;
+
+  // Both streams on one terminal.
+  static RunOptions on_terminal() {
+    RunOptions options;
+    options.out = options.err = Target::terminal();
+    return options;
+  }
 };
 
 // True where the POSIX-only options above and /dev/full exist.

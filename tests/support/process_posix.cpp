@@ -216,19 +216,26 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   const std::string executable = options.executable.empty() ? tool_path() : options.executable;
   const fs::path out_path = fresh_scratch_path("stdout");
   const fs::path err_path = fresh_scratch_path("stderr");
+  if (options.out.kind == Target::NAMED_PIPE || options.err.kind == Target::NAMED_PIPE)
+    throw std::logic_error("named pipes as standard streams are Windows'");
   std::unique_ptr<Terminal> terminal;
-  const bool out_on_terminal = options.terminal || options.stdout_terminal;
-  const bool err_on_terminal = options.terminal || options.stderr_terminal;
+  const bool out_on_terminal = options.out.kind == Target::TERMINAL;
+  const bool err_on_terminal = options.err.kind == Target::TERMINAL;
   if (out_on_terminal || err_on_terminal) terminal = std::make_unique<Terminal>();
-  const std::string out_target = out_on_terminal               ? terminal->path()
-                                 : options.stdout_path.empty() ? out_path.string()
-                                                               : options.stdout_path;
-  const std::string err_target = err_on_terminal ? terminal->path() : err_path.string();
+  // Where a stream that is not closed is opened.
+  const auto opened_at = [&terminal](const Target &target, const fs::path &capture) {
+    if (target.kind == Target::TERMINAL) return terminal->path();
+    if (target.kind == Target::PATH) return target.name;
+    return capture.string();
+  };
+  const std::string out_target = opened_at(options.out, out_path);
+  const std::string err_target = opened_at(options.err, err_path);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   int pipe_ends[2] = {-1, -1};
-  if (options.stdin_pipe) {
+  const bool stdin_pipe = options.in == Input::EMPTY_PIPE;
+  if (stdin_pipe) {
     if (pipe(pipe_ends) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], 0);
     posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
@@ -236,14 +243,15 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  if (options.stdout_closed) {
-    posix_spawn_file_actions_addclose(&actions, 1);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 1, out_target.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
+  const std::pair<int, const std::string *> streams[] = {{1, &out_target}, {2, &err_target}};
+  for (const auto &[descriptor, target] : streams) {
+    if ((descriptor == 1 ? options.out : options.err).kind == Target::CLOSED) {
+      posix_spawn_file_actions_addclose(&actions, descriptor);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, descriptor, target->c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
+    }
   }
-  posix_spawn_file_actions_addopen(&actions, 2, err_target.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY, 0600);
 
   std::vector<std::string> words;
   if (runs_under_emulator()) {
@@ -266,7 +274,7 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   pid_t child = 0;
   const int failed = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (options.stdin_pipe) {
+  if (stdin_pipe) {
     // The child holds the only read end; closing the write end gives it EOF.
     close(pipe_ends[0]);
     close(pipe_ends[1]);
@@ -280,9 +288,8 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
     // The terminal's text is the text of the stream on it.
     (out_on_terminal ? result.out : result.err) = terminal->received();
   }
-  if (!out_on_terminal && !options.stdout_closed && options.stdout_path.empty())
-    result.out = read_file(out_path);
-  if (!err_on_terminal) result.err = read_file(err_path);
+  if (options.out.kind == Target::CAPTURE) result.out = read_file(out_path);
+  if (options.err.kind == Target::CAPTURE) result.err = read_file(err_path);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   return result;
 }

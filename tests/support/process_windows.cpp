@@ -314,15 +314,28 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   const std::string executable = options.executable.empty() ? tool_path() : options.executable;
   std::string command = quote(options.argv0_given ? options.argv0 : executable);
   for (const std::string &argument : arguments) command += " " + quote(argument);
-  if (options.terminal) return run_in_console(command);
-  if (!options.pipe_name.empty()) return run_on_named_pipe(command, options.pipe_name);
+  const Target &out_target = options.out;
+  const Target &err_target = options.err;
+  if (out_target.kind == Target::TERMINAL && err_target.kind == Target::TERMINAL)
+    return run_in_console(command);
+  if (out_target.kind == Target::NAMED_PIPE && err_target.kind == Target::NAMED_PIPE &&
+      out_target.name == err_target.name)
+    return run_on_named_pipe(command, out_target.name);
+  // Files and devices, one per stream; the rest is POSIX's.
+  for (const Target *target : {&out_target, &err_target}) {
+    if (target->kind != Target::CAPTURE && target->kind != Target::PATH)
+      throw std::logic_error("this standard stream target is not made on Windows");
+  }
+  if (options.in != Input::NULL_DEVICE)
+    throw std::logic_error("standard input is the null device on Windows");
 
   const fs::path out_path = fresh_scratch_path("stdout");
   const fs::path err_path = fresh_scratch_path("stderr");
   HANDLE in = open_inheritable("NUL", false);
   HANDLE out = open_inheritable(
-      options.stdout_path.empty() ? out_path.u8string() : options.stdout_path, true);
-  HANDLE err = open_inheritable(err_path.u8string(), true);
+      out_target.kind == Target::PATH ? out_target.name : out_path.u8string(), true);
+  HANDLE err = open_inheritable(
+      err_target.kind == Target::PATH ? err_target.name : err_path.u8string(), true);
   PROCESS_INFORMATION process{};
   const bool started = start_with_handles(executable.c_str(), command, in, out, err, process);
   CloseHandle(in);
@@ -332,8 +345,8 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
 
   RunResult result;
   result.status = finish(process);
-  if (options.stdout_path.empty()) result.out = read_file(out_path);
-  result.err = read_file(err_path);
+  if (out_target.kind == Target::CAPTURE) result.out = read_file(out_path);
+  if (err_target.kind == Target::CAPTURE) result.err = read_file(err_path);
   result.line_end = "\r\n";  // the C runtime's text streams
   return result;
 }
