@@ -71,12 +71,22 @@ a calling script exactly which check failed.")
 # Reproducible packages: without SOURCE_DATE_EPOCH in the environment, cpack
 # takes the time of the changelog's latest entry for every file, and so does
 # the strip it runs on the Windows executable. Two builds of one commit then
-# give the same bytes, in any folder and at any time.
-include(${CMAKE_CURRENT_LIST_DIR}/source-date.cmake)
+# give the same bytes, in any folder and at any time. Debian's own tool reads
+# that time (dpkg-parsechangelog, of dpkg-dev, which building the Debian
+# package needs anyway); where it is missing, packages carry the time they
+# are made, and the tool, its manual and its tests are as they are.
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
-tolvane_changelog_time(changelog_time ${changelog})
+find_program(TOLVANE_DPKG_PARSECHANGELOG dpkg-parsechangelog)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-source-date.cmake)
-file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
-  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${changelog_time})\nendif()\n")
+if(TOLVANE_DPKG_PARSECHANGELOG)
+  execute_process(COMMAND ${TOLVANE_DPKG_PARSECHANGELOG} -l ${changelog} -STimestamp
+    OUTPUT_VARIABLE changelog_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+    "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${changelog_time})\nendif()\n")
+else()
+  message(STATUS "dpkg-parsechangelog not found (apt-get install dpkg-dev): "
+    "packages made here carry the time they are made")
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "")
+endif()
 include(CPack)

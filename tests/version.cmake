@@ -1,5 +1,6 @@
 # Fails when the manual page or the Debian changelog names a version other
-# than the project's: the version is set once, in CMakeLists.txt.
+# than the project's (the version is set once, in CMakeLists.txt), or when
+# the manual page's date is not the day of the changelog's latest entry.
 string(REPLACE "." "\\." version "${VERSION}")
 file(STRINGS ${PAGE} title REGEX "^\\.TH ")
 if(NOT title MATCHES "\"tolvane ${version}\"")
@@ -8,4 +9,19 @@ endif()
 file(STRINGS ${CHANGELOG} entry LIMIT_COUNT 1)
 if(NOT entry MATCHES "^tolvane \\(${version}-[0-9]+\\) ")
   message(FATAL_ERROR "${CHANGELOG}: the newest entry is not for ${VERSION}:\n${entry}")
+endif()
+# " -- Name <address>  Wed, 16 Dec 2026 12:00:00 +0000" gives .TH's 2026-12-16.
+file(STRINGS ${CHANGELOG} trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT trailer MATCHES ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "${CHANGELOG}: the newest entry has no date:\n${trailer}")
+endif()
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+if(month LESS 10)
+  set(month 0${month})
+endif()
+set(day "${CMAKE_MATCH_3}-${month}-${CMAKE_MATCH_1}")
+if(NOT title MATCHES "^\\.TH TOLVANE 1 ${day} ")
+  message(FATAL_ERROR "${PAGE}: the .TH line is not dated ${day}, the changelog's day:\n${title}")
 endif()
