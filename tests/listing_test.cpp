@@ -396,12 +396,32 @@ TEST(ImageListing, LostReaderStopsTheWalk) {
   };
   std::size_t whole_reads = 0;
   ASSERT_EQ(walk(NO_FAULT, whole_reads), EXIT_OK);
-  // The reader takes the first buffer, then goes: the walk ends with the side
-  // whose lines could not be handed over.
+  // The reader takes the first buffer, then goes: the walk ends at the line
+  // that could not be handed over.
   std::size_t lost_reads = 0;
   EXPECT_EQ(walk(1, lost_reads), EXIT_WRITE_ERROR);
   EXPECT_GT(lost_reads, 0u);
   EXPECT_LT(lost_reads * 10, whole_reads) << lost_reads << " of " << whole_reads << " reads";
+}
+
+TEST(ImageListing, NoLineFollowsALostOne) {
+  if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
+  // One side of 255 files: about 10 KiB of listing, three 4 KiB writes. The
+  // first fails once, as a medium may; the ones after it would be taken, and
+  // a walk that wrote on would leave a listing with a gap in it.
+  ImageBuilder builder;
+  builder.side("GAP");
+  for (unsigned file = 0; file < 255; ++file) builder.file(file, "EMPTY", 0x6000, 0);
+  const std::vector<std::uint8_t> image = builder.bytes();
+  std::FILE *const stream = open_faulty_stream(image, NO_FAULT, Fault::END);
+  std::size_t taken_after = 0;
+  std::FILE *const out = open_flaky_output(0, &taken_after);
+  EXPECT_EQ(
+      list_image(Walk{stream, IMAGE_PATH, out, NAMES_RAW}, static_cast<std::int64_t>(image.size())),
+      EXIT_WRITE_ERROR);
+  EXPECT_EQ(taken_after, 0u) << "bytes written after the lost ones";
+  std::fclose(out);
+  std::fclose(stream);
 }
 
 }  // namespace

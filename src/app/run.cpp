@@ -35,9 +35,12 @@ ExitStatus list_path(const char *path) {
 
 // A listing lost to a full disk or a closed stream must not end in success,
 // whether the walk stopped at the loss or only the final flush finds it; the
-// status of a run that already failed is kept.
+// status of a run that already failed is kept. Once a write has failed, what
+// stdio still holds is dropped, never written after the gap (at exit, say):
+// standard output keeps the listing up to where it was lost, and no more.
 ExitStatus finish_output(ExitStatus status) {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (!std::ferror(stdout) && std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  drop_output(stdout);
   diagnose("Can't write to standard output\n");
   return status == EXIT_OK ? EXIT_WRITE_ERROR : status;
 }

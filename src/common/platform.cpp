@@ -147,6 +147,8 @@ bool is_terminal(std::FILE *stream) {
   return is_console(handle) || is_pty_pipe(handle);
 }
 
+void drop_output(std::FILE *stream) { _close(_fileno(stream)); }
+
 void write_standard_error(const char *text, std::size_t length) {
   const HANDLE handle = handle_of(stderr);
   if (is_console(handle)) {
@@ -226,6 +228,8 @@ std::int64_t measure_image_size(std::FILE *stream) {
 }
 
 bool is_terminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
+
+void drop_output(std::FILE *stream) { close(fileno(stream)); }
 
 void write_standard_error(const char *text, std::size_t length) {
   // A write cut off by a signal is tried again; a short write goes on from

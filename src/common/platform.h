@@ -47,6 +47,11 @@ bool is_pty_pipe_name(const char *name);
 // console's code page.
 void write_standard_error(const char *text, std::size_t length);
 
+// Closes the descriptor under `stream` and leaves the stream open: whatever
+// stdio still holds for it, and writes to it later, go nowhere. For an
+// output whose writing failed, so that no byte follows the gap.
+void drop_output(std::FILE *stream);
+
 // Writes the absolute path of the running executable, as the operating system
 // reports it, into `buffer`. Returns false when the path cannot be found or
 // does not fit.

@@ -74,6 +74,9 @@ ExitStatus list_files(const Walk &walk, unsigned file_count) {
                  static_cast<int>(file.file_number), file.file_id, file.file_name,
                  file.load_address, static_cast<unsigned>(end_address(file)),
                  kind_text(file.kind, unnamed_kind));
+    // A line the output did not take ends the walk at once: lines written
+    // after a gap would make a listing that is not the image's.
+    if (std::ferror(walk.out)) return EXIT_WRITE_ERROR;
     // Data is skipped, never read; no seek after the last entry, whose data
     // end holds no header that stdio should fetch a block for.
     if (index + 1 < file_count) {
@@ -111,11 +114,12 @@ ExitStatus list_side(const Walk &walk, std::int64_t side_index) {
   std::fprintf(walk.out, "DISK '%-4s'  Side %c  Files %d  Maker $%02X  Version $%02X\n%s\n",
                side.disk_name, side_letter(side.side_number), static_cast<int>(side.file_count),
                side.maker_code, side.disk_version, SEPARATOR_LINE);
+  if (std::ferror(walk.out)) return EXIT_WRITE_ERROR;
   // The entries start right after the 58 header bytes just read.
   const ExitStatus status = list_files(walk, side.file_count);
   if (status != EXIT_OK) return status;
   std::fprintf(walk.out, "%s\n", SEPARATOR_LINE);
-  return EXIT_OK;
+  return std::ferror(walk.out) ? EXIT_WRITE_ERROR : EXIT_OK;
 }
 
 }  // namespace
@@ -129,9 +133,6 @@ ExitStatus list_image(const Walk &walk, std::int64_t image_size) {
   for (std::int64_t side = 0; side < side_count; ++side) {
     const ExitStatus status = list_side(walk, side);
     if (status != EXIT_OK) return status;
-    // Once the listing cannot be written (its reader has gone, the disk is
-    // full), walking on would read the rest of the image for nothing.
-    if (std::ferror(walk.out)) return EXIT_WRITE_ERROR;
   }
   return EXIT_OK;
 }

@@ -26,9 +26,10 @@ struct Walk {
 
 // Lists every whole side of an image of `image_size` bytes to `walk.out`, in
 // ascending order, after warning about bytes past the last whole side. Stops at
-// the first side that fails and returns its status, or after the first side
-// whose lines `out` failed to take, with EXIT_WRITE_ERROR and no diagnostic:
-// the caller reports a lost listing once, whenever it was lost. A failed read
+// the first side that fails and returns its status, or at the first line that
+// `out` failed to take, with EXIT_WRITE_ERROR and no diagnostic: the caller
+// reports a lost listing once, whenever it was lost, and sees that nothing
+// reaches `out` after the gap. A failed read
 // or seek ends the walk with EXIT_READ_ERROR and the system's reason; it is
 // never taken for the image's end.
 ExitStatus list_image(const Walk &walk, std::int64_t image_size);

@@ -78,19 +78,29 @@ bool seek_medium(Medium &medium, std::int64_t &offset, int whence) {
   return true;
 }
 
-// Takes `good_writes` writes whole, then fails every one after.
+// Takes `good_writes` writes whole, then fails the next one, and every one
+// after it too unless it `fails_once`; what it takes after the failure is
+// counted in `taken_after`.
 struct Output {
   std::size_t good_writes;
+  bool fails_once = false;
+  std::size_t *taken_after = nullptr;
+  bool failed = false;
   char buffer[BLOCK] = {};
 };
 
 long write_output(Output &output, std::size_t size) {
-  if (output.good_writes == 0) {
-    errno = EPIPE;
-    return -1;
+  if (output.good_writes > 0) {
+    --output.good_writes;
+    return static_cast<long>(size);
   }
-  --output.good_writes;
-  return static_cast<long>(size);
+  if (output.failed && output.fails_once) {
+    *output.taken_after += size;
+    return static_cast<long>(size);
+  }
+  output.failed = true;
+  errno = output.fails_once ? EIO : EPIPE;
+  return -1;
 }
 
 #if defined(__GLIBC__)
@@ -179,6 +189,17 @@ std::FILE *open_vanishing_output(std::size_t good_writes) {
   return open_cookie_stream(new Output{good_writes}, "wb", nullptr, cookie_write, nullptr);
 #else
   (void)good_writes;
+  return nullptr;
+#endif
+}
+
+std::FILE *open_flaky_output(std::size_t good_writes, std::size_t *taken_after) {
+#if TOLVANE_HAS_COOKIE_STREAMS
+  return open_cookie_stream(new Output{good_writes, true, taken_after}, "wb", nullptr, cookie_write,
+                            nullptr);
+#else
+  (void)good_writes;
+  (void)taken_after;
   return nullptr;
 #endif
 }

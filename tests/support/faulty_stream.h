@@ -45,4 +45,9 @@ std::FILE *open_faulty_stream(const std::vector<std::uint8_t> &bytes, std::size_
 // is dropped. Returns nullptr where faulty_streams_supported() is false.
 std::FILE *open_vanishing_output(std::size_t good_writes);
 
+// As open_vanishing_output, but only the one write after the first
+// `good_writes` fails, with EIO, as a medium that fails once; every later
+// write is taken again, and the bytes it takes are added to `taken_after`.
+std::FILE *open_flaky_output(std::size_t good_writes, std::size_t *taken_after);
+
 }  // namespace tolvane::testing
