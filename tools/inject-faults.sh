@@ -17,15 +17,21 @@
 # Runs are made with a fixed address layout (setarch -R), so that the break
 # the kernel would answer a refusal with is the one the trace shows.
 # Needs: strace.
-# Usage: tools/inject-faults.sh TOOL CASE...
-#   A CASE is an image path (a missing one too), or --no-argument.
+# Usage: tools/inject-faults.sh [--only CALL,...] TOOL CASE...
+#   A CASE is an image path (a missing one too), or --no-argument; --only
+#   fails those calls alone (read, say, for images of many entries).
 set -euo pipefail
-[ $# -ge 2 ] || { echo "usage: $0 TOOL CASE..." >&2; exit 2; }
+calls=openat,newfstatat,fstat,fcntl,lseek,read,write,ioctl,readlink,close,mmap,munmap,brk
+failed_calls=$calls
+if [ "${1:-}" = --only ]; then
+  failed_calls=${2:?--only needs a list of calls}
+  shift 2
+fi
+[ $# -ge 2 ] || { echo "usage: $0 [--only CALL,...] TOOL CASE..." >&2; exit 2; }
 tool=$(realpath "$1")
 shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-calls=openat,newfstatat,fstat,fcntl,lseek,read,write,ioctl,readlink,close,mmap,munmap,brk
 
 for case in "$@"; do
   arguments=()
@@ -46,7 +52,7 @@ for case in "$@"; do
   # ordinal among the calls of that name, what to inject, and, for a write,
   # its descriptor. The tool's first call opens the image it was given, or
   # asks whether standard error is a terminal.
-  awk -v image="\"$case\"" '
+  awk -v image="\"$case\"" -v failed=",$failed_calls," '
     { name = substr($0, 1, index($0, "(") - 1) }
     name == "" || name == "exit_group" { next }
     { ordinal[name]++ }
@@ -58,7 +64,7 @@ for case in "$@"; do
       else if (name == "brk") fault = last_break == "" ? "" : "retval=" last_break
       else fault = "error=EIO"
       split($0, argument, /[(,]/)
-      if (fault != "") print name, ordinal[name], fault, argument[2]
+      if (fault != "" && index(failed, "," name ",")) print name, ordinal[name], fault, argument[2]
     }
     name == "brk" { last_break = $NF }' "$work/trace" >"$work/calls"
   [ -s "$work/calls" ] || { echo "$case: no call of the tool traced" >&2; exit 1; }

@@ -193,7 +193,9 @@ std::FILE *open_vanishing_output(std::size_t good_writes) {
 #endif
 }
 
-std::FILE *open_flaky_output(std::size_t good_writes, std::size_t *taken_after) {
+// The stream adds to `taken_after`.
+std::FILE *open_flaky_output(std::size_t good_writes,
+                             std::size_t *taken_after) {  // NOLINT(readability-non-const-parameter)
 #if TOLVANE_HAS_COOKIE_STREAMS
   return open_cookie_stream(new Output{good_writes, true, taken_after}, "wb", nullptr, cookie_write,
                             nullptr);
