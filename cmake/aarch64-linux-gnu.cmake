@@ -3,4 +3,5 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(TOLVANE_TRIPLE aarch64-linux-gnu)
 set(TOLVANE_QEMU_CPU aarch64)
+set(TOLVANE_DEBIAN_ARCHITECTURE arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -61,7 +61,31 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TOLVANE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  # For another CPU (the toolchain file names its Debian architecture): the
+  # package says so, and its one dependency, the C library, is what the
+  # tool's versioned symbols need. dpkg-shlibdeps would look for the target's
+  # C library among this machine's packages, where the cross compiler's copy
+  # is no libc6; for the host's package it gives the same line, libc6 (>= the
+  # newest GLIBC_ version among the tool's symbols).
+  if(NOT TOLVANE_DEBIAN_ARCHITECTURE)
+    message(FATAL_ERROR "${CMAKE_TOOLCHAIN_FILE} names no TOLVANE_DEBIAN_ARCHITECTURE")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOLVANE_DEBIAN_ARCHITECTURE})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(TOLVANE_PACKAGE_DEPENDS_SCRIPT "
+execute_process(COMMAND \"${CMAKE_OBJDUMP}\" -T \"$<TARGET_FILE:tolvane>\"
+  OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL \"GLIBC_[0-9.]+\" versions \"\${symbols}\")
+list(SORT versions COMPARE NATURAL)
+list(POP_BACK versions newest)
+string(REPLACE GLIBC_ \"\" newest \"\${newest}\")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"libc6 (>= \${newest})\")
+")
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(TOLVANE_PACKAGE_DEPENDS_SCRIPT "")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The summary above is the synopsis line; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tolvane reads a Famicom Disk System disk image and writes one line per disk
@@ -78,15 +102,19 @@ a calling script exactly which check failed.")
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 find_program(TOLVANE_DPKG_PARSECHANGELOG dpkg-parsechangelog)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-source-date.cmake)
+# Read by cpack as it runs: the packages' time, and a cross package's
+# dependency.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-project.cmake)
+set(source_date "")
 if(TOLVANE_DPKG_PARSECHANGELOG)
   execute_process(COMMAND ${TOLVANE_DPKG_PARSECHANGELOG} -l ${changelog} -STimestamp
     OUTPUT_VARIABLE changelog_time OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+  set(source_date
     "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${changelog_time})\nendif()\n")
 else()
   message(STATUS "dpkg-parsechangelog not found (apt-get install dpkg-dev): "
     "packages made here carry the time they are made")
-  file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "")
 endif()
+file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE}
+  CONTENT "${source_date}${TOLVANE_PACKAGE_DEPENDS_SCRIPT}")
 include(CPack)

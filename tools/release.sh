@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Makes a release in dist/: a static Linux binary for x86-64, i686 and aarch64,
-# each in a .tar.gz with the manual page, the README and the licence; the
-# Debian package and its .tar.gz; the Windows zip; and SHA256SUMS over them
-# all. Every file is dated by the changelog's latest entry (or
+# Makes a release in dist/: a static Linux binary for x86-64, i686, aarch64,
+# armhf (32-bit ARM, as a Raspberry Pi Zero or 2 runs) and riscv64, each in a
+# .tar.gz with the manual page, the README and the licence; the Debian
+# package for this machine and its .tar.gz, and the packages for arm64 and
+# armhf, cross-built with the same flags; the Windows zip; and SHA256SUMS
+# over them all. Every file is dated by the changelog's latest entry (or
 # SOURCE_DATE_EPOCH when set), so two clones of one commit, built in any
 # folders, give the same bytes. Each static binary is checked for its
 # hardening before it is packed. Builds in build-release/, anew each time;
 # installs nothing.
 # Needs: apt-get install --no-install-recommends cmake make g++ dpkg-dev file
-#   groff-base g++-i686-linux-gnu g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix
+#   groff-base g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
+#   g++-riscv64-linux-gnu g++-mingw-w64-x86-64-posix
 # Usage: tools/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,11 +38,14 @@ pack() {  # folder archive
     -C "$(dirname "$1")" -cf - "$(basename "$1")" | gzip -9n >"$2"
 }
 
-for arch in x86_64 i686 aarch64; do
+for arch in x86_64 i686 aarch64 armhf riscv64; do
   case $arch in
-    x86_64) toolchain=() prefix= ;;
-    *) toolchain=(-DCMAKE_TOOLCHAIN_FILE="cmake/$arch-linux-gnu.cmake") prefix=$arch-linux-gnu- ;;
+    x86_64) triple= ;;
+    armhf) triple=arm-linux-gnueabihf ;;
+    *) triple=$arch-linux-gnu ;;
   esac
+  toolchain=() prefix=
+  [ -z "$triple" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake") prefix=$triple-
   build=$builds/static-$arch
   configure "$build" -DTOLVANE_STATIC=ON "${toolchain[@]}"
   cmake --build "$build" -j2 --target tolvane >/dev/null
@@ -51,11 +57,19 @@ for arch in x86_64 i686 aarch64; do
   pack "$folder" "dist/tolvane-$version-linux-$arch.tar.gz"
 done
 
-# The Debian package and its .tar.gz, as the README builds them.
+# The Debian package and its .tar.gz, as the README builds them; then the
+# packages for 64-bit and 32-bit ARM, with the same flags.
 configure "$builds/deb" -DCMAKE_INSTALL_PREFIX=/usr -DTOLVANE_DEBIAN_LAYOUT=ON
 cmake --build "$builds/deb" -j2 >/dev/null
 (cd "$builds/deb" && cpack >/dev/null)
 cp "$builds"/deb/tolvane_*.deb "$builds"/deb/tolvane-*.tar.gz dist/
+for triple in aarch64-linux-gnu arm-linux-gnueabihf; do
+  configure "$builds/deb-$triple" -DCMAKE_INSTALL_PREFIX=/usr -DTOLVANE_DEBIAN_LAYOUT=ON \
+    -DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake"
+  cmake --build "$builds/deb-$triple" -j2 >/dev/null
+  (cd "$builds/deb-$triple" && cpack -G DEB >/dev/null)
+  cp "$builds/deb-$triple"/tolvane_*.deb dist/
+done
 
 # The Windows zip.
 configure "$builds/win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake

@@ -6,7 +6,8 @@
 # test program stays dynamic. Needs: apt-get install cmake make googletest
 # qemu-user g++-TRIPLE
 # Usage: tools/test-cross.sh [--static] TRIPLE [BUILD_DIRECTORY]   (default: build-TRIPLE)
-# TRIPLE: i686-linux-gnu, s390x-linux-gnu or aarch64-linux-gnu (cmake/TRIPLE.cmake)
+# TRIPLE: i686-linux-gnu, s390x-linux-gnu, aarch64-linux-gnu, arm-linux-gnueabihf or
+# riscv64-linux-gnu (cmake/TRIPLE.cmake)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 static=OFF
