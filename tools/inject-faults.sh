@@ -33,18 +33,22 @@ shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Runs the tool on the case's arguments under strace with a fixed address
+# layout: strace options... -> the tool's status; its streams in $work/out
+# and $work/err.
+run() {
+  local status=0
+  setarch -R strace -qq "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/both" </dev/null ||
+    status=$?
+  # strace's own warnings (a return value it says it would clip for 32-bit
+  # programs) are no part of the tool's standard error.
+  grep -v '^strace: ' "$work/both" >"$work/err" || true
+  echo "$status"
+}
+
 for case in "$@"; do
   arguments=()
   [ "$case" = --no-argument ] || arguments=("$case")
-  run() {  # strace options... -> the tool's status; its streams in $work/out and $work/err
-    local status=0
-    setarch -R strace -qq "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/both" </dev/null ||
-      status=$?
-    # strace's own warnings (a return value it says it would clip for 32-bit
-    # programs) are no part of the tool's standard error.
-    grep -v '^strace: ' "$work/both" >"$work/err" || true
-    echo "$status"
-  }
   sound_status=$(run -o "$work/trace" -e trace="$calls")
   mv "$work/out" "$work/sound.out"
   mv "$work/err" "$work/sound.err"
