@@ -4,7 +4,6 @@
 // scripts match them byte for byte, so each stays exactly as it stands.
 #include "app/run.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "common/diagnostic.h"
@@ -13,25 +12,6 @@
 
 namespace tolvane {
 namespace {
-
-ExitStatus list_path(const char *path) {
-  std::FILE *const image = open_image(path);
-  if (image == nullptr) {
-    diagnose("Can't open disk image '%s'\n", path);
-    return EXIT_CANNOT_OPEN;
-  }
-  // A directory, a pipe or a FIFO has no size to divide into sides: that is a
-  // failure to open an image, not an empty one. The stream stays open until
-  // the process ends.
-  const std::int64_t image_size = measure_image_size(image);
-  if (image_size < 0) {
-    diagnose("Can't open disk image '%s'\n", path);
-    return EXIT_CANNOT_OPEN;
-  }
-  // Decided once per run: only a terminal gets its name bytes made printable.
-  const Walk walk{image, path, stdout, is_terminal(stdout) ? NAMES_PRINTABLE : NAMES_RAW};
-  return list_image(walk, image_size);
-}
 
 // A listing lost to a full disk or a closed stream must not end in success,
 // whether the walk stopped at the loss or only the final flush finds it; the
@@ -57,7 +37,9 @@ ExitStatus run(int argc, char **argv) {
     write_error_text("Usage: %s file.fds\n", program_name());
     return EXIT_USAGE;
   }
-  return finish_output(list_path(argv[1]));
+  // Decided once per run: only a terminal gets its name bytes made printable.
+  const NameBytes names = is_terminal(stdout) ? NAMES_PRINTABLE : NAMES_RAW;
+  return finish_output(list_path(argv[1], stdout, names, STANDARD_ERROR_REPORTER));
 }
 
 }  // namespace tolvane

@@ -113,6 +113,10 @@ void diagnose(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
   va_end(arguments);
 }
 
+void vdiagnose(const char *format, std::va_list arguments) {
+  write_line(program_name(), format, arguments);
+}
+
 void write_error_text(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
   va_list arguments;
   va_start(arguments, format);

@@ -1,6 +1,7 @@
 // The diagnostic writer: one "program: message" line on standard error per failure.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 
 #if defined(__GNUC__)
@@ -36,6 +37,9 @@ std::size_t make_terminal_safe(char *text, std::size_t length);
 // image path, the program's own path) cannot drive it and a diagnostic stays
 // one line; a file or a pipe gets the exact bytes.
 void diagnose(const char *format, ...) TOLVANE_PRINTF_LIKE(1, 2);
+
+// diagnose() with the message's arguments in a va_list.
+void vdiagnose(const char *format, std::va_list arguments) TOLVANE_PRINTF_LIKE(1, 0);
 
 // Writes one formatted line to standard error as one write, without the
 // prefix, made terminal safe as diagnose() does.

@@ -1,23 +1,26 @@
 // The operating-system calls of the tool: the only file that tells platforms apart.
 #include "common/platform.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #if defined(_WIN32)
+#include <direct.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 #include <climits>
-#include <cstdlib>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
-#include <cerrno>
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 #elif defined(__FreeBSD__)
 #include <sys/sysctl.h>
 #endif
@@ -50,7 +53,118 @@ bool is_pty_pipe_name(const char *name) {
          *name == '\0';
 }
 
+namespace {
+
+// A folder's entries as they are read: an array that grows as needed.
+struct EntryList {
+  FolderEntry *entries = nullptr;
+  std::size_t count = 0;
+  std::size_t room = 0;
+};
+
+// Adds a copy of `name` to `list`; false when memory runs out.
+bool add_entry(EntryList &list, const char *name, bool is_folder) {
+  if (list.count == list.room) {
+    const std::size_t room = list.room == 0 ? 64 : 2 * list.room;
+    auto *const grown =
+        static_cast<FolderEntry *>(std::realloc(list.entries, room * sizeof(FolderEntry)));
+    if (grown == nullptr) return false;
+    list.entries = grown;
+    list.room = room;
+  }
+  const std::size_t length = std::strlen(name);
+  auto *const copy = static_cast<char *>(std::malloc(length + 1));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, name, length + 1);
+  list.entries[list.count++] = FolderEntry{copy, is_folder};
+  return true;
+}
+
+bool is_dot_or_dot_dot(const char *name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+void free_folder_entries(FolderEntry *entries, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) std::free(entries[i].name);
+  std::free(entries);
+}
+
 #if defined(_WIN32)
+
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+int path_kind(const char *path, PathKind *kind) {
+  struct _stati64 status;
+  if (_stati64(path, &status) != 0) return errno != 0 ? errno : ENOENT;
+  *kind = (status.st_mode & _S_IFMT) == _S_IFDIR ? PATH_FOLDER : PATH_OTHER;
+  return 0;
+}
+
+namespace {
+// The error number closest to what a folder call of Windows gave.
+int error_number(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EIO;
+  }
+}
+}  // namespace
+
+int read_folder(const char *path, FolderEntry **entries, std::size_t *count) {
+  // The names come as UTF-8: the program's code page is UTF-8 (its manifest).
+  const std::size_t length = std::strlen(path);
+  auto *const pattern = static_cast<char *>(std::malloc(length + 3));
+  if (pattern == nullptr) return ENOMEM;
+  std::memcpy(pattern, path, length);
+  std::size_t end = length;
+  if (end == 0 || !is_path_separator(pattern[end - 1])) pattern[end++] = '\\';
+  pattern[end++] = '*';
+  pattern[end] = '\0';
+  WIN32_FIND_DATAA found;
+  const HANDLE search =
+      FindFirstFileExA(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  std::free(pattern);
+  if (search == INVALID_HANDLE_VALUE) return error_number(GetLastError());
+  EntryList list;
+  int error = 0;
+  do {
+    if (is_dot_or_dot_dot(found.cFileName)) continue;
+    // A junction or a symbolic link to a folder is a reparse point: not followed.
+    const DWORD attributes = found.dwFileAttributes;
+    const bool is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    if (!add_entry(list, found.cFileName, is_folder)) {
+      error = ENOMEM;
+      break;
+    }
+  } while (FindNextFileA(search, &found) != 0);
+  if (error == 0 && GetLastError() != ERROR_NO_MORE_FILES) error = error_number(GetLastError());
+  FindClose(search);
+  if (error != 0) {
+    free_folder_entries(list.entries, list.count);
+    return error;
+  }
+  *entries = list.entries;
+  *count = list.count;
+  return 0;
+}
+
+int make_folder(const char *path) {
+  if (_mkdir(path) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
+
+std::FILE *open_null_output() { return std::fopen("NUL", "w"); }
+
+std::int64_t monotonic_milliseconds() { return static_cast<std::int64_t>(GetTickCount64()); }
 
 std::FILE *open_image(const char *path) { return std::fopen(path, "rb"); }
 
@@ -188,6 +302,68 @@ bool executable_path(char *buffer, std::size_t capacity) {
 }
 
 #else  // POSIX
+
+bool is_path_separator(char c) { return c == '/'; }
+
+int path_kind(const char *path, PathKind *kind) {
+  struct stat status;
+  if (stat(path, &status) != 0) return errno;
+  *kind = S_ISDIR(status.st_mode) ? PATH_FOLDER : PATH_OTHER;
+  return 0;
+}
+
+int read_folder(const char *path, FolderEntry **entries, std::size_t *count) {
+  DIR *const folder = opendir(path);
+  if (folder == nullptr) return errno;
+  EntryList list;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent *const entry = readdir(folder);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    if (is_dot_or_dot_dot(entry->d_name)) continue;
+    // A symbolic link to a folder is no folder here: not followed.
+    bool is_folder = false;
+#if defined(DT_DIR)
+    if (entry->d_type != DT_UNKNOWN) {
+      is_folder = entry->d_type == DT_DIR;
+    } else
+#endif
+    {
+      struct stat status;
+      is_folder = fstatat(dirfd(folder), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISDIR(status.st_mode);
+    }
+    if (!add_entry(list, entry->d_name, is_folder)) {
+      error = ENOMEM;
+      break;
+    }
+  }
+  closedir(folder);
+  if (error != 0) {
+    free_folder_entries(list.entries, list.count);
+    return error;
+  }
+  *entries = list.entries;
+  *count = list.count;
+  return 0;
+}
+
+int make_folder(const char *path) {
+  if (mkdir(path, 0777) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
+
+std::FILE *open_null_output() { return std::fopen("/dev/null", "w"); }
+
+std::int64_t monotonic_milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 // The image's descriptor is the tool's own: no program it could start inherits it.
 #if defined(O_CLOEXEC)

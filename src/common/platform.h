@@ -52,6 +52,47 @@ void write_standard_error(const char *text, std::size_t length);
 // output whose writing failed, so that no byte follows the gap.
 void drop_output(std::FILE *stream);
 
+// The separator the platform writes between a folder's path and a name in it.
+#if defined(_WIN32)
+constexpr char PATH_SEPARATOR = '\\';
+#else
+constexpr char PATH_SEPARATOR = '/';
+#endif
+
+// True when `c` ends a folder's part of a path: '/', and on Windows '\\' too.
+bool is_path_separator(char c);
+
+// What a path names, links followed.
+enum PathKind { PATH_FOLDER, PATH_OTHER };
+
+// Finds what `path` names, following symbolic links. Returns 0, or the
+// system's error number (ENOENT for nothing there).
+int path_kind(const char *path, PathKind *kind);
+
+// One name in a folder, and whether it is a folder itself: a real one, not a
+// symbolic link (or junction) to one.
+struct FolderEntry {
+  char *name;
+  bool is_folder;
+};
+
+// Reads the names in the folder at `path`, "." and ".." left out, into a new
+// array of `*count` entries, in the order the system gives them; free it with
+// free_folder_entries(). Returns 0, or the system's error number.
+int read_folder(const char *path, FolderEntry **entries, std::size_t *count);
+void free_folder_entries(FolderEntry *entries, std::size_t count);
+
+// Makes the folder at `path`, readable and writable as the user's umask
+// allows. A folder already there is no failure. Returns 0, or the system's
+// error number.
+int make_folder(const char *path);
+
+// Opens the null device for writing: what is written there goes nowhere.
+std::FILE *open_null_output();
+
+// A clock for intervals, in milliseconds from some fixed moment.
+std::int64_t monotonic_milliseconds();
+
 // Writes the absolute path of the running executable, as the operating system
 // reports it, into `buffer`. Returns false when the path cannot be found or
 // does not fit.

@@ -17,13 +17,28 @@
 namespace tolvane {
 namespace {
 
-// A read or a seek of the image failed: the medium is at fault, not the
-// image, so this is never taken for the image's end. Called right after the
-// failing call, which was started with errno cleared: its reason, or EIO
+TOLVANE_PRINTF_LIKE(3, 0)
+void to_standard_error(void * /*context*/, std::int64_t /*at*/, const char *format,
+                       std::va_list arguments) {
+  vdiagnose(format, arguments);
+}
+
+// Hands one diagnostic about the bytes at `at` to the walk's reporter.
+TOLVANE_PRINTF_LIKE(3, 4)
+void report(const Reporter &reporter, std::int64_t at, const char *format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  reporter.report(reporter.context, at, format, arguments);
+  va_end(arguments);
+}
+
+// A read or a seek of the image at `at` failed: the medium is at fault, not
+// the image, so this is never taken for the image's end. Called right after
+// the failing call, which was started with errno cleared: its reason, or EIO
 // when it gave none.
-ExitStatus read_error(const char *path) {
+ExitStatus read_error(const Walk &walk, std::int64_t at) {
   const int reason = errno != 0 ? errno : EIO;
-  diagnose("Can't read disk image '%s': %s\n", path, std::strerror(reason));
+  report(walk.reporter, at, "Can't read disk image '%s': %s\n", walk.path, std::strerror(reason));
   return EXIT_READ_ERROR;
 }
 
@@ -38,33 +53,35 @@ void make_printable(char *text) {
 }
 
 // Walks `file_count` file entries from the current position of the image,
-// writing one line per file and seeking over each file's data. A header cut
-// short by the end of the image ends the walk quietly; one cut short by a read
-// error does not.
-ExitStatus list_files(const Walk &walk, unsigned file_count) {
+// `at`, writing one line per file and seeking over each file's data. A header
+// cut short by the end of the image ends the walk quietly; one cut short by a
+// read error does not.
+ExitStatus list_files(const Walk &walk, std::int64_t at, unsigned file_count) {
   // The header block and the data block's code byte in one read: one stdio call per entry.
   std::uint8_t entry[FILE_ENTRY_HEAD_SIZE];
   for (unsigned index = 0; index < file_count; ++index) {
     errno = 0;
     const std::size_t got = std::fread(entry, 1, sizeof entry, walk.image);
-    if (got < sizeof entry && std::ferror(walk.image)) return read_error(walk.path);
+    if (got < sizeof entry && std::ferror(walk.image)) return read_error(walk, at);
     // Fewer entries than the side announces: the end of the image just ends
     // the side.
     if (got < FILE_HEADER_SIZE) return EXIT_OK;
     if (entry[FILE_BLOCK_CODE_AT] != FILE_HEADER_BLOCK_CODE) {
-      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(entry[FILE_BLOCK_CODE_AT]));
+      report(walk.reporter, at, "Invalid file header $%02X\n",
+             static_cast<unsigned>(entry[FILE_BLOCK_CODE_AT]));
       return EXIT_BAD_FILE_HEADER;
     }
     // The data block's code uses the same message. An image that ends right
     // after the header block has no code byte: that reads as EOF (-1), which
     // prints as $FFFFFFFF.
     if (got < sizeof entry) {
-      diagnose("Invalid file header $%02X\n", static_cast<unsigned>(EOF));
+      report(walk.reporter, at + static_cast<std::int64_t>(FILE_DATA_BLOCK_CODE_AT),
+             "Invalid file header $%02X\n", static_cast<unsigned>(EOF));
       return EXIT_BAD_FILE_DATA_BLOCK;
     }
     if (entry[FILE_DATA_BLOCK_CODE_AT] != FILE_DATA_BLOCK_CODE) {
-      diagnose("Invalid file header $%02X\n",
-               static_cast<unsigned>(entry[FILE_DATA_BLOCK_CODE_AT]));
+      report(walk.reporter, at + static_cast<std::int64_t>(FILE_DATA_BLOCK_CODE_AT),
+             "Invalid file header $%02X\n", static_cast<unsigned>(entry[FILE_DATA_BLOCK_CODE_AT]));
       return EXIT_BAD_FILE_DATA_BLOCK;
     }
     FileHeader file = decode_file_header(entry);
@@ -79,9 +96,10 @@ ExitStatus list_files(const Walk &walk, unsigned file_count) {
     if (std::ferror(walk.out)) return EXIT_WRITE_ERROR;
     // Data is skipped, never read; no seek after the last entry, whose data
     // end holds no header that stdio should fetch a block for.
+    at += static_cast<std::int64_t>(FILE_ENTRY_HEAD_SIZE + file.data_size);
     if (index + 1 < file_count) {
       errno = 0;
-      if (seek_to(walk.image, file.data_size, SEEK_CUR) != 0) return read_error(walk.path);
+      if (seek_to(walk.image, file.data_size, SEEK_CUR) != 0) return read_error(walk, at);
     }
   }
   return EXIT_OK;
@@ -91,22 +109,24 @@ ExitStatus list_files(const Walk &walk, unsigned file_count) {
 // files and closes it with a separator. A failed check writes the diagnostic
 // and returns its status with nothing of this side on the output.
 ExitStatus list_side(const Walk &walk, std::int64_t side_index) {
+  const std::int64_t start = side_index * SIDE_SIZE;
   errno = 0;
-  if (seek_to(walk.image, side_index * SIDE_SIZE, SEEK_SET) != 0) return read_error(walk.path);
+  if (seek_to(walk.image, start, SEEK_SET) != 0) return read_error(walk, start);
   std::uint8_t header[SIDE_HEADER_SIZE];
   errno = 0;
   if (std::fread(header, 1, sizeof header, walk.image) != sizeof header) {
-    if (std::ferror(walk.image)) return read_error(walk.path);
+    if (std::ferror(walk.image)) return read_error(walk, start);
     // Only an image that shrank since it was measured ends inside a header.
-    diagnose("Can't read disk header\n");
+    report(walk.reporter, start, "Can't read disk header\n");
     return EXIT_SHORT_DISK_HEADER;
   }
   if (!has_disk_signature(header)) {
-    diagnose("Invalid disk header\n");
+    report(walk.reporter, start, "Invalid disk header\n");
     return EXIT_BAD_DISK_HEADER;
   }
   if (header[SIDE_COUNT_BLOCK_CODE_AT] != FILE_COUNT_BLOCK_CODE) {
-    diagnose("Invalid file number header\n");
+    report(walk.reporter, start + static_cast<std::int64_t>(SIDE_COUNT_BLOCK_CODE_AT),
+           "Invalid file number header\n");
     return EXIT_BAD_FILE_COUNT_BLOCK;
   }
   SideHeader side = decode_side_header(header);
@@ -116,7 +136,8 @@ ExitStatus list_side(const Walk &walk, std::int64_t side_index) {
                side.maker_code, side.disk_version, SEPARATOR_LINE);
   if (std::ferror(walk.out)) return EXIT_WRITE_ERROR;
   // The entries start right after the 58 header bytes just read.
-  const ExitStatus status = list_files(walk, side.file_count);
+  const ExitStatus status =
+      list_files(walk, start + static_cast<std::int64_t>(SIDE_HEADER_SIZE), side.file_count);
   if (status != EXIT_OK) return status;
   std::fprintf(walk.out, "%s\n", SEPARATOR_LINE);
   return std::ferror(walk.out) ? EXIT_WRITE_ERROR : EXIT_OK;
@@ -124,17 +145,44 @@ ExitStatus list_side(const Walk &walk, std::int64_t side_index) {
 
 }  // namespace
 
+const Reporter STANDARD_ERROR_REPORTER = {to_standard_error, nullptr};
+
 ExitStatus list_image(const Walk &walk, std::int64_t image_size) {
   const std::int64_t side_count = image_size / SIDE_SIZE;
   const std::int64_t remainder = image_size % SIDE_SIZE;
   // Trailing bytes are never listed as a side of their own; the last side's
   // entries may still run on into them.
-  if (remainder != 0) diagnose("%d excessive bytes\n", static_cast<int>(remainder));
+  if (remainder != 0)
+    report(walk.reporter, side_count * SIDE_SIZE, "%d excessive bytes\n",
+           static_cast<int>(remainder));
   for (std::int64_t side = 0; side < side_count; ++side) {
     const ExitStatus status = list_side(walk, side);
     if (status != EXIT_OK) return status;
   }
   return EXIT_OK;
+}
+
+ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter,
+                     std::int64_t *measured) {
+  if (measured != nullptr) *measured = -1;
+  std::FILE *const image = open_image(path);
+  if (image == nullptr) {
+    report(reporter, -1, "Can't open disk image '%s'\n", path);
+    return EXIT_CANNOT_OPEN;
+  }
+  // A directory, a pipe or a FIFO has no size to divide into sides: that is a
+  // failure to open an image, not an empty one.
+  const std::int64_t image_size = measure_image_size(image);
+  if (measured != nullptr) *measured = image_size;
+  ExitStatus status = EXIT_CANNOT_OPEN;
+  if (image_size < 0) {
+    report(reporter, -1, "Can't open disk image '%s'\n", path);
+  } else {
+    status = list_image(Walk{image, path, out, names, reporter}, image_size);
+  }
+  // Only read: nothing is lost if closing fails.
+  std::fclose(image);
+  return status;
 }
 
 }  // namespace tolvane

@@ -1,6 +1,7 @@
 // The walk over an image that checks its blocks and writes the listing.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,12 +17,27 @@ constexpr char SEPARATOR_LINE[] = "---------------------------------------------
 // '?', for a terminal that escape sequences in a crafted image would drive.
 enum NameBytes : bool { NAMES_RAW = false, NAMES_PRINTABLE = true };
 
+// Where the walk's diagnostics go. `report` is given each one as a printf
+// format and its arguments (the message with its own line end, without the
+// program's name), and `at`, the offset in the image of the bytes it is
+// about: the side for a side header, the block for a block code, the first
+// byte past the last whole side for the trailing-bytes warning, -1 when it is
+// about no byte (an image that cannot be opened).
+struct Reporter {
+  void (*report)(void *context, std::int64_t at, const char *format, std::va_list arguments);
+  void *context;
+};
+
+// tolvane's own reporter: each message as a diagnostic on standard error.
+extern const Reporter STANDARD_ERROR_REPORTER;
+
 // What every step of the walk over one image shares.
 struct Walk {
   std::FILE *image;  // read and sought by the steps in turn
   const char *path;  // names the image in the diagnostic of a failed read or seek
   std::FILE *out;    // takes the listing
   NameBytes names;
+  Reporter reporter = STANDARD_ERROR_REPORTER;  // takes the diagnostics
 };
 
 // Lists every whole side of an image of `image_size` bytes to `walk.out`, in
@@ -33,5 +49,13 @@ struct Walk {
 // or seek ends the walk with EXIT_READ_ERROR and the system's reason; it is
 // never taken for the image's end.
 ExitStatus list_image(const Walk &walk, std::int64_t image_size);
+
+// Opens the image at `path`, measures it, lists it to `out` (list_image) and
+// closes it. An input that cannot be opened or is no image (a directory, a
+// pipe, a FIFO) is reported as such and ends with EXIT_CANNOT_OPEN. When
+// `measured` is given, it receives the image's size, or -1 when there was
+// none to measure.
+ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter,
+                     std::int64_t *measured = nullptr);
 
 }  // namespace tolvane
