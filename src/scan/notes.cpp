@@ -28,15 +28,16 @@ bool read_at(std::FILE *image, std::int64_t offset, std::uint8_t *bytes, std::si
 // side holds after its last file.
 bool is_blank(std::FILE *image, std::int64_t from, std::int64_t to) {
   static std::uint8_t chunk[4096];
-  if (from >= to || !read_at(image, from, chunk, 1)) return false;
-  const std::uint8_t fill = chunk[0];
-  if (fill != 0x00 && fill != 0xFF) return false;
+  if (from >= to || seek_to(image, from, SEEK_SET) != 0) return false;
+  int fill = -1;  // the first byte's value, once read
   for (std::int64_t at = from; at < to;) {
     const std::int64_t left = to - at;
     const std::size_t size = left < static_cast<std::int64_t>(sizeof chunk)
                                  ? static_cast<std::size_t>(left)
                                  : sizeof chunk;
     if (std::fread(chunk, 1, size, image) != size) return false;
+    if (fill < 0) fill = chunk[0];
+    if (fill != 0x00 && fill != 0xFF) return false;
     for (std::size_t i = 0; i < size; ++i)
       if (chunk[i] != fill) return false;
     at += static_cast<std::int64_t>(size);

@@ -73,6 +73,9 @@ bool runs_under_emulator();
 // `executable`: its real path with every symlink resolved.
 std::string real_path(const std::string &executable);
 
+// The path of tolvane-scan, built beside the tool: for RunOptions::executable.
+std::string scan_path();
+
 // real_path() of the tool under test.
 std::string tool_real_path();
 

@@ -118,6 +118,8 @@ int wait_for(pid_t child, int seconds) {
 
 std::string tool_path() { return TOLVANE_BINARY; }
 
+std::string scan_path() { return TOLVANE_SCAN_BINARY; }
+
 bool is_posix() { return true; }
 
 bool runs_under_emulator() { return !emulator().empty(); }

@@ -218,6 +218,8 @@ RunResult run_on_named_pipe(const std::string &command, const std::string &name)
 
 std::string tool_path() { return beside_tests(TOLVANE_BINARY_NAME); }
 
+std::string scan_path() { return beside_tests(TOLVANE_SCAN_BINARY_NAME); }
+
 bool is_posix() { return false; }
 
 bool runs_under_emulator() { return false; }
