@@ -3,41 +3,50 @@ if(WIN32)
   # A zip to unpack anywhere: the program, its manual rendered as text, the
   # README and the licence side by side.
   find_program(GROFF_PROGRAM groff REQUIRED)
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/tolvane-manual.txt
-    COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF_PROGRAM} -DPAGE=${PROJECT_SOURCE_DIR}/doc/tolvane.1
-      -DOUTPUT=${PROJECT_BINARY_DIR}/tolvane-manual.txt
-      -P ${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake
-    DEPENDS doc/tolvane.1 ${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake
-    VERBATIM)
-  add_custom_target(tolvane_manual_text ALL DEPENDS ${PROJECT_BINARY_DIR}/tolvane-manual.txt)
-  install(TARGETS tolvane RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE ${PROJECT_BINARY_DIR}/tolvane-manual.txt DESTINATION .)
+  set(manual_texts "")
+  foreach(program tolvane tolvane-scan)
+    set(text ${PROJECT_BINARY_DIR}/${program}-manual.txt)
+    add_custom_command(OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF_PROGRAM} -DPAGE=${PROJECT_SOURCE_DIR}/doc/${program}.1
+        -DOUTPUT=${text} -P ${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake
+      DEPENDS doc/${program}.1 ${CMAKE_CURRENT_LIST_DIR}/manual_text.cmake
+      VERBATIM)
+    list(APPEND manual_texts ${text})
+  endforeach()
+  add_custom_target(tolvane_manual_text ALL DEPENDS ${manual_texts})
+  install(TARGETS tolvane tolvane-scan RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE ${manual_texts} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
-  install(TARGETS tolvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS tolvane tolvane-scan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(TOLVANE_DEBIAN_LAYOUT)
     # Debian wants documentation compressed, reproducibly (no name, no time).
     find_program(GZIP_PROGRAM gzip REQUIRED)
-    set(compressed ${PROJECT_BINARY_DIR}/tolvane.1.gz ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+    set(compressed ${PROJECT_BINARY_DIR}/tolvane.1.gz ${PROJECT_BINARY_DIR}/tolvane-scan.1.gz
+      ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
     add_custom_command(OUTPUT ${compressed}
       COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/doc/tolvane.1 > tolvane.1.gz
+      COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/doc/tolvane-scan.1 > tolvane-scan.1.gz
       COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian > changelog.Debian.gz
-      DEPENDS doc/tolvane.1 packaging/changelog.Debian
+      DEPENDS doc/tolvane.1 doc/tolvane-scan.1 packaging/changelog.Debian
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
       VERBATIM)
     add_custom_target(tolvane_compressed_docs ALL DEPENDS ${compressed})
-    install(FILES ${PROJECT_BINARY_DIR}/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_BINARY_DIR}/tolvane.1.gz ${PROJECT_BINARY_DIR}/tolvane-scan.1.gz
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # Strip as Debian's own tools do: symbols and the compilers' notes.
-    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-      --remove-section=.comment --remove-section=.note
-      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvane\"
-      COMMAND_ERROR_IS_FATAL ANY)")
+    foreach(program tolvane tolvane-scan)
+      install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+        --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)")
+    endforeach()
     install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
       DESTINATION ${CMAKE_INSTALL_DOCDIR})
     install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
       RENAME tolvane)
   else()
-    install(FILES doc/tolvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES doc/tolvane.1 doc/tolvane-scan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   endif()
 endif()
@@ -74,7 +83,7 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${TOLVANE_DEBIAN_ARCHITECTURE})
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(TOLVANE_PACKAGE_DEPENDS_SCRIPT "
-execute_process(COMMAND \"${CMAKE_OBJDUMP}\" -T \"$<TARGET_FILE:tolvane>\"
+execute_process(COMMAND \"${CMAKE_OBJDUMP}\" -T \"$<TARGET_FILE:tolvane>\" \"$<TARGET_FILE:tolvane-scan>\"
   OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL \"GLIBC_[0-9.]+\" versions \"\${symbols}\")
 list(SORT versions COMPARE NATURAL)
@@ -91,7 +100,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tolvane reads a Famicom Disk System disk image and writes one line per disk
 side and one line per file: name, identifier, load addresses and kind. It
 checks the block structure on the way and ends with an exit status that tells
-a calling script exactly which check failed.")
+a calling script exactly which check failed. tolvane-scan checks a whole
+collection of images with the same walk, in one process.")
 # Reproducible packages: without SOURCE_DATE_EPOCH in the environment, cpack
 # takes the time of the changelog's latest entry for every file, and so does
 # the strip it runs on the Windows executable. Two builds of one commit then

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Runs what the README and the manual tell a user to run, as written, and
-# checks what each prints: the recipes for images as they are published, the
-# folder loop and its parallel form, the manual's outcomes script and the
-# Makefile rule for a homebrew build.
+# checks what each prints: tolvane-scan on a folder, the recipes for images as
+# they are published and the Makefile rule for a homebrew build.
 #
-#   tests/documents.sh TOOL SOURCE_DIR
+#   tests/documents.sh TOOL SCAN SOURCE_DIR
 #
 # The commands run as an ordinary user on read-only copies of images, as a
 # collector's downloads often are: as root, as the user nobody (setpriv); as
@@ -13,9 +12,10 @@
 # skipped with a message, unless TOLVANE_ALL_SHELLS=1 asks for all four.
 # KEEP=1 keeps the work folder, to look at after a failure.
 set -euo pipefail
-[ $# = 2 ] || { echo "usage: $0 TOOL SOURCE_DIR" >&2; exit 2; }
+[ $# = 3 ] || { echo "usage: $0 TOOL SCAN SOURCE_DIR" >&2; exit 2; }
 tool=$(realpath "$1")
-source_dir=$(realpath "$2")
+scan_tool=$(realpath "$2")
+source_dir=$(realpath "$3")
 demo=$source_dir/examples/demo.fds
 command_of() { "$source_dir/tools/doc-command.sh" "$@"; }
 fail() { printf '%s\n' "$@" >&2; exit 1; }
@@ -39,6 +39,7 @@ done
 for shell in "${shells[@]}"; do
   mkdir -p "$work/bin-$shell"
   cp "$tool" "$work/bin-$shell/tolvane"
+  cp "$scan_tool" "$work/bin-$shell/tolvane-scan"
   ln -s "$(command -v "$shell")" "$work/bin-$shell/sh"
 done
 shell_words() { if [ "$1" = busybox ]; then echo "busybox sh"; else echo "$1"; fi; }
@@ -112,105 +113,89 @@ unchanged() {  # what: fails if anything in the images' folder changed
   (cd "$images" && sha256sum --quiet -c "$work/images.sha256") || fail "$1 changed an image"
 }
 
-# --- The folder loop and its parallel form -------------------------------------
-# Each image that needs attention, named with its status and each diagnostic
-# line, by the tool in the folder the shell under test runs from.
-expected_loop() {
-  local program=$work/bin-$1/tolvane
-  printf '%s\n' \
-    "./GAME.FDS: status 0: $program: $((cut - 65500)) excessive bytes" \
-    "./appended.fds: status 0: $program: 41 excessive bytes" \
-    "./cut.fds: status 0: $program: $((cut - 65500)) excessive bytes" \
-    "./damaged.fds: status 4: $program: Invalid disk header" \
-    "./empty.fds: status 0: nothing listed" \
-    "./ff-filled.fds: status 6: $program: Invalid file header \$FF" \
-    "./fifo.fds: status 2: $program: Can't open disk image './fifo.fds'" \
-    "./folder.fds: status 2: $program: Can't open disk image './folder.fds'" \
-    "./headered.fds: status 4: $program: $((cut - 65500 + 16)) excessive bytes" \
-    "./headered.fds: status 4: $program: Invalid disk header" \
-    "./licence.fds: status 6: $program: Invalid file header \$00" \
-    "./short-headered.fds: status 0: $program: 40016 excessive bytes" \
-    "./$long: cannot write $reader_home/fds-listings/$long.txt" | LC_ALL=C sort
+# --- tolvane-scan, as the README gives it --------------------------------------
+# For each image of the folder, in the order of names byte by byte, the lines
+# tolvane's own status and diagnostics give when it needs attention (a status
+# other than 0, a diagnostic, or nothing listed). The notes that follow them
+# are the test suite's to check, and the README's sample below.
+attention=0 checked=0
+expected_scan() {
+  local path status err line
+  while IFS= read -r -d '' path; do
+    checked=$((checked + 1))
+    status=0
+    err=$(cd "$images" && "$tool" "$path" 2>&1 >"$work/listing") || status=$?
+    [ "$status" != 0 ] || [ -n "$err" ] || [ ! -s "$work/listing" ] || continue
+    attention=$((attention + 1))
+    [ -n "$err" ] || continue
+    while IFS= read -r line; do
+      printf '%s: status %s: %s\n' "$path" "$status" "${line#"$tool: "}"
+    done <<<"$err"
+  done < <(cd "$images" && find . -maxdepth 1 -iname '*.fds' ! -type d -print0 | LC_ALL=C sort -z)
 }
-for form in folder-loop parallel-loop; do
-  loop=$(command_of "$source_dir/README.md" "$form")
-  for shell in "${shells[@]}"; do
-    rm -rf "$reader_home/fds-listings"
-    said=$(as_reader "$shell" "$images" "$loop" 2>"$work/loop.err") ||
-      fail "$form in $shell: exit status $?" "$(cat "$work/loop.err")"
-    [ ! -s "$work/loop.err" ] || fail "$form in $shell wrote to standard error:" "$(cat "$work/loop.err")"
-    # Lines, sorted: the order of find, and of the parallel runs, is the file system's.
-    [ "$(LC_ALL=C sort <<<"$said")" = "$(expected_loop "$shell")" ] ||
-      fail "$form in $shell named the wrong images:" "$said"
-    # Every image, the sound ones too, has its listing there; the too long one not.
-    listings=$reader_home/fds-listings
-    written=$(find "$listings" -type f -printf . | wc -c)
-    [ "$written" = $((${#odd_names[@]} + 13)) ] || fail "$form in $shell wrote $written listings"
-    "$tool" "$demo" | cmp -s - "$listings/whole.fds.txt" || fail "$form in $shell: whole.fds.txt is not its listing"
-    "$tool" "$demo" | cmp -s - "$listings/"$'\xff\xfe not utf-8.fds.txt' ||
-      fail "$form in $shell: the listing of a name that is not UTF-8 is wrong"
-    unchanged "$form in $shell"
-  done
-  # In a folder with no image it does nothing at all.
-  mkdir "$work/none"
-  for shell in "${shells[@]}"; do
-    rm -rf "$reader_home/fds-listings"
-    said=$(as_reader "$shell" "$work/none" "$loop" 2>&1)
-    [ -z "$said" ] || fail "$form in $shell, in a folder with no image, said:" "$said"
-    [ -z "$(ls "$reader_home/fds-listings")" ] || fail "$form in $shell wrote a listing of no image"
-  done
-  rmdir "$work/none"
-  echo "$form: in ${shells[*]}, names exactly the images needing attention; writes nothing beside them"
-done
-
-# --- The manual's outcomes script --------------------------------------------
-outcomes=$(command_of "$source_dir/doc/tolvane.1" outcomes)
-expected_outcomes=$(printf '%s\n' \
-  "./ spaced out.fds: every side listed" \
-  "./-leading dash.fds: every side listed" \
-  "./GAME.FDS: not whole sides: a side cut short is not listed" \
-  "./appended.fds: bytes appended after the last side: every side listed" \
-  "./back\\slash.fds: every side listed" \
-  "./cut.fds: not whole sides: a side cut short is not listed" \
-  "./damaged.fds: a side header is damaged" \
-  "./empty.fds: an empty file: no side" \
-  "./ff-filled.fds: a file announced but not there, or damage" \
-  "./fifo.fds: not a readable image file" \
-  "./folder.fds: not a readable image file" \
-  "./headered.fds: not a bare image: a header in front" \
-  "./hides.fds: every side listed" \
-  "./it's \"quoted\".fds: every side listed" \
-  "./licence.fds: a file announced but not there, or damage" \
-  "./short-headered.fds: not a bare image: a header in front" \
-  "./star*.fds: every side listed" \
-  "./whole.fds: every side listed" \
-  "./$long: every side listed" \
-  "./new" "line.fds: every side listed" \
-  "./"$'\xff\xfe not utf-8.fds: every side listed' | LC_ALL=C sort)
+expected_scan >"$work/scan.expected"
+scan=$(command_of "$source_dir/README.md" scan)
+keeping=$(command_of "$source_dir/README.md" scan-listings)
+listings=$reader_home/fds-listings
 for shell in "${shells[@]}"; do
-  said=$(as_reader "$shell" "$images" "$outcomes" 2>"$work/outcomes.err") ||
-    fail "the manual's outcomes script in $shell: exit status $?" "$(cat "$work/outcomes.err")"
-  [ ! -s "$work/outcomes.err" ] ||
-    fail "the manual's outcomes script in $shell wrote to standard error:" "$(cat "$work/outcomes.err")"
-  # Lines, sorted: the name with a line feed in it is said on two.
-  said=$(LC_ALL=C sort <<<"$said")
-  [ "$said" = "$expected_outcomes" ] || fail "the manual's outcomes script in $shell says:" "$said"
-  unchanged "the manual's outcomes script in $shell"
+  status=0
+  as_reader "$shell" "$images" "$scan" >"$work/scan.out" 2>"$work/scan.err" || status=$?
+  [ "$status" = 1 ] || fail "tolvane-scan in $shell: exit status $status" "$(cat "$work/scan.err")"
+  grep -v ': note: ' "$work/scan.out" | cmp -s - "$work/scan.expected" ||
+    fail "tolvane-scan in $shell does not give tolvane's statuses and diagnostics:" "$(cat "$work/scan.out")"
+  [ "$(cat "$work/scan.err")" = "tolvane-scan: $attention of $checked images need attention" ] ||
+    fail "tolvane-scan in $shell ends with:" "$(cat "$work/scan.err")"
+  unchanged "tolvane-scan in $shell"
+  # Keeping the listings: one per image, tolvane's own, but for the name too
+  # long for one more .txt, which is the scan's own trouble.
+  rm -rf "$listings"
+  status=0
+  as_reader "$shell" "$images" "$keeping" >"$work/keep.out" 2>"$work/keep.err" || status=$?
+  [ "$status" = 2 ] || fail "tolvane-scan -o in $shell: exit status $status" "$(cat "$work/keep.err")"
+  cmp -s "$work/keep.out" "$work/scan.out" || fail "tolvane-scan -o in $shell says other things"
+  [ "$(cat "$work/keep.err")" = "$(printf '%s\n' \
+    "tolvane-scan: cannot write listing '$listings/$long.txt': File name too long" \
+    "tolvane-scan: $attention of $checked images need attention")" ] ||
+    fail "tolvane-scan -o in $shell reports:" "$(cat "$work/keep.err")"
+  written=$(find "$listings" -type f -printf . | wc -c)
+  [ "$written" = $((checked - 1)) ] || fail "tolvane-scan -o in $shell wrote $written listings"
+  "$tool" "$demo" | cmp -s - "$listings/whole.fds.txt" || fail "tolvane-scan -o in $shell: whole.fds.txt is not its listing"
+  "$tool" "$demo" | cmp -s - "$listings/"$'\xff\xfe not utf-8.fds.txt' ||
+    fail "tolvane-scan -o in $shell: the listing of a name that is not UTF-8 is wrong"
+  unchanged "tolvane-scan -o in $shell"
 done
-echo "the manual's outcomes script: in ${shells[*]}, each image its own words, nothing on standard error"
+# A folder it cannot read is its own trouble; it goes on with the rest.
+mkdir -p "$work/locked/secret"
+cp "$demo" "$work/locked/whole.fds"
+chmod 000 "$work/locked/secret"
+status=0
+said=$(as_reader dash "$work/locked" "$scan -v" 2>"$work/locked.err") || status=$?
+chmod 755 "$work/locked/secret"
+[ "$status" = 2 ] && [ "$said" = "./whole.fds: OK" ] &&
+  [ "$(cat "$work/locked.err")" = "tolvane-scan: cannot read folder './secret': Permission denied" ] ||
+  fail "tolvane-scan on an unreadable folder: status $status, said" "$said" "$(cat "$work/locked.err")"
+# In a folder with no image it says nothing, writes nothing and exits 0.
+mkdir "$work/none"
+rm -rf "$listings"
+for command in "$scan" "$keeping"; do
+  said=$(as_reader dash "$work/none" "$command" 2>&1) || fail "$command, in a folder with no image: exit status $?"
+  [ -z "$said" ] || fail "$command, in a folder with no image, said:" "$said"
+done
+[ ! -e "$listings" ] || fail "tolvane-scan -o made a folder for no listing"
+rmdir "$work/none"
+echo "tolvane-scan: in ${shells[*]}, names exactly the images needing attention with tolvane's words; -o writes each listing, nothing beside the images"
 
-# --- The loop's sample in the README -------------------------------------------
-# Three images of the folder above, listed by the tool installed under
-# /usr/local, as the README shows them (sorted: the order is find's).
+# --- The scan's sample in the README ---------------------------------------------
 sample=$work/sample
 mkdir "$sample"
-cp -p "$images/cut.fds" "$images/headered.fds" "$images/empty.fds" "$sample/"
-rm -rf "$reader_home/fds-listings"
-said=$(as_reader dash "$sample" "$(command_of "$source_dir/README.md" folder-loop)" |
-  sed "s|$work/bin-dash/tolvane|/usr/local/bin/tolvane|" | LC_ALL=C sort)
-[ "$said" = "$(command_of "$source_dir/README.md" folder-loop-output | LC_ALL=C sort)" ] ||
-  fail "the README's sample of the folder loop is not what it says:" "$said"
-echo "the README's sample of the folder loop is what the loop says"
+cp -p "$images/whole.fds" "$images/cut.fds" "$images/headered.fds" "$images/licence.fds" \
+  "$images/empty.fds" "$sample/"
+said=$(as_reader dash "$sample" "$scan" 2>"$work/sample.err") && fail "tolvane-scan passes the sample folder"
+[ "$said" = "$(command_of "$source_dir/README.md" scan-output)" ] ||
+  fail "the README's sample of tolvane-scan is not what it says:" "$said"
+[ "$(cat "$work/sample.err")" = "tolvane-scan: 4 of 5 images need attention" ] ||
+  fail "tolvane-scan ends the README's sample with:" "$(cat "$work/sample.err")"
+echo "the README's sample of tolvane-scan is what it says"
 
 # --- The recipes for images as they are published ------------------------------
 # The demo cut short, with and without a header, and with bytes appended: each

@@ -316,7 +316,8 @@ TEST_F(ScanTree, OperandsOptionsAndStatuses) {
       {"a listing that cannot be written",
        {"-o", blocked, game},
        "",
-       "tolvane-scan: cannot make folder '" + blocked + "': Not a directory\n",
+       "tolvane-scan: cannot make folder '" + blocked +
+           "': " + (is_posix() ? "Not a directory" : "No such file or directory") + "\n",
        2},
       {"-- ends the options",
        {"--", "-v"},
@@ -420,8 +421,10 @@ TEST(Scan, FoldersBelowAreNotFollowedThroughLinks) {
 
 TEST(Scan, TerminalShowsNoControlsFromAName) {
   const std::string folder = scratch_directory("terminal");
-  const std::string name = is_posix() ? "\x1b[2J\xff.fds" : "\x1b[2J.fds";
-  const std::string shown = is_posix() ? "?[2J?.fds" : "?[2J.fds";
+  // A screen clear and a stray byte; Windows names hold neither, and a DEL
+  // beside Japanese, which a console must show as written, stands for them.
+  const std::string name = is_posix() ? "\x1b[2J\xff.fds" : "ディスク\x7f.fds";
+  const std::string shown = is_posix() ? "?[2J?.fds" : "ディスク?.fds";
   write_file(folder + SEP + name, {});
   RunOptions terminal = RunOptions::on_terminal();
   terminal.executable = scan_path();

@@ -2,13 +2,16 @@
 // folder: one side of 255 empty files, whose entries straddle the 4 KiB
 // blocks stdio reads; two sides of many small files; the two-side game with
 // bytes appended; and the game whose second side fails its file amount
-// block.
+// block. Into its folder published/, the game in the shapes published images
+// take and their near misses, for tolvane-scan and the documents' checks.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "image_builder.h"
+#include "published_shapes.h"
 #include "two_side_game.h"
 
 namespace {
@@ -40,10 +43,13 @@ int main(int argc, char **argv) {
     small.side("SMAL", side);
     for (unsigned file = 0; file < 120; ++file) small.file(file, "SMALL", 0x6000, 0x60 + file);
   }
-  return write(folder + "/many-empty.fds", empty.bytes()) &&
+  bool written = write(folder + "/many-empty.fds", empty.bytes()) &&
                  write(folder + "/many-small.fds", small.bytes()) &&
                  write(folder + "/appended.fds", two_side_game().trailing(14, 'A').bytes()) &&
-                 write(folder + "/second-side.fds", two_side_game().count_code(0x01).bytes())
-             ? 0
-             : 1;
+                 write(folder + "/second-side.fds", two_side_game().count_code(0x01).bytes());
+  std::error_code error;
+  std::filesystem::create_directory(folder + "/published", error);
+  for (const auto &shape : tolvane::testing::published_shapes())
+    written = written && write(folder + "/published/" + shape.name, shape.bytes);
+  return written ? 0 : 1;
 }

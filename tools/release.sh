@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes a release in dist/: a static Linux binary for x86-64, i686, aarch64,
-# armhf (32-bit ARM, as a Raspberry Pi Zero or 2 runs) and riscv64, each in a
-# .tar.gz with the manual page, the README and the licence; the Debian
+# Makes a release in dist/: static Linux binaries of tolvane and tolvane-scan
+# for x86-64, i686, aarch64, armhf (32-bit ARM, as a Raspberry Pi Zero or 2
+# runs) and riscv64, each pair in a .tar.gz with their manual pages, the
+# README and the licence; the Debian
 # package for this machine and its .tar.gz, and the packages for arm64 and
 # armhf, cross-built with the same flags; the Windows zip; and SHA256SUMS
 # over them all. Every file is dated by the changelog's latest entry (or
@@ -48,12 +49,14 @@ for arch in x86_64 i686 aarch64 armhf riscv64; do
   [ -z "$triple" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake") prefix=$triple-
   build=$builds/static-$arch
   configure "$build" -DTOLVANE_STATIC=ON "${toolchain[@]}"
-  cmake --build "$build" -j2 --target tolvane >/dev/null
-  tools/check-static.sh "$build/tolvane" "$prefix"
+  cmake --build "$build" -j2 --target tolvane tolvane-scan >/dev/null
   folder=$builds/stage/tolvane-$version-linux-$arch
   mkdir -p "$folder"
-  "${prefix}strip" --strip-unneeded --remove-section=.comment -o "$folder/tolvane" "$build/tolvane"
-  cp doc/tolvane.1 README.md LICENSE "$folder/"
+  for program in tolvane tolvane-scan; do
+    tools/check-static.sh "$build/$program" "$prefix"
+    "${prefix}strip" --strip-unneeded --remove-section=.comment -o "$folder/$program" "$build/$program"
+  done
+  cp doc/tolvane.1 doc/tolvane-scan.1 README.md LICENSE "$folder/"
   pack "$folder" "dist/tolvane-$version-linux-$arch.tar.gz"
 done
 

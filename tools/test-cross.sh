@@ -21,4 +21,6 @@ build=${2:-build-$triple}
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/$triple.cmake" -DTOLVANE_STATIC="$static"
 cmake --build "$build" -j2
 ctest --test-dir "$build" -j2 --output-on-failure --no-tests=error --timeout 600
-if [ "$static" = ON ]; then tools/check-static.sh "$build/tolvane" "$triple-"; fi
+if [ "$static" = ON ]; then
+  for program in tolvane tolvane-scan; do tools/check-static.sh "$build/$program" "$triple-"; done
+fi

@@ -96,8 +96,20 @@ void free_folder_entries(FolderEntry *entries, std::size_t count) {
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 int path_kind(const char *path, PathKind *kind) {
+  // The C runtime finds nothing at a folder's path that ends in a separator,
+  // but for a drive's root ("C:\\", "\\"): the separators go, the root stays.
+  std::size_t length = std::strlen(path);
+  auto *const trimmed = static_cast<char *>(std::malloc(length + 1));
+  if (trimmed == nullptr) return ENOMEM;
+  std::memcpy(trimmed, path, length + 1);
+  while (length > 1 && is_path_separator(trimmed[length - 1]) &&
+         !(length == 3 && trimmed[1] == ':'))
+    trimmed[--length] = '\0';
   struct _stati64 status;
-  if (_stati64(path, &status) != 0) return errno != 0 ? errno : ENOENT;
+  errno = 0;
+  const int failed = _stati64(trimmed, &status);
+  std::free(trimmed);
+  if (failed != 0) return errno != 0 ? errno : ENOENT;
   *kind = (status.st_mode & _S_IFMT) == _S_IFDIR ? PATH_FOLDER : PATH_OTHER;
   return 0;
 }
@@ -274,6 +286,17 @@ void write_standard_error(const char *text, std::size_t length) {
   }
 }
 
+void write_text(std::FILE *stream, const char *text, std::size_t length) {
+  const HANDLE handle = handle_of(stream);
+  if (is_console(handle)) {
+    // What the stream holds goes first, so that lines keep their order.
+    std::fflush(stream);
+    write_console(handle, text, length);
+  } else {
+    std::fwrite(text, 1, length, stream);
+  }
+}
+
 bool executable_path(char *buffer, std::size_t capacity) {
   if (capacity == 0 || capacity > static_cast<std::size_t>(INT_MAX)) return false;
   // Read wide, into a buffer that grows until the whole path fits: a path
@@ -417,6 +440,10 @@ void write_standard_error(const char *text, std::size_t length) {
     text += written;
     length -= static_cast<std::size_t>(written);
   }
+}
+
+void write_text(std::FILE *stream, const char *text, std::size_t length) {
+  std::fwrite(text, 1, length, stream);
 }
 
 bool executable_path(char *buffer, std::size_t capacity) {

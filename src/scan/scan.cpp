@@ -188,7 +188,7 @@ void say(Scan &scan, const char *body, std::size_t body_length) {
   append(line, body, body_length);
   if (scan.out_is_terminal) cut(line, make_terminal_safe(line.data, line.length));
   append(line, "\n");
-  std::fwrite(line.data, 1, line.length, stdout);
+  write_text(stdout, line.data, line.length);
 }
 
 void say(Scan &scan, const char *body) { say(scan, body, std::strlen(body)); }
