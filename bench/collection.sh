@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# A collection checked in one command: a folder of 2,000 typical images
+# through tolvane-scan (one process), through a bare shell loop of tolvane
+# (a process per image), and through the same loop of the plain C lister (the
+# floor), with the time of each and its instructions, and a guard: the scan
+# at most 0.2 of the bare loop's time. The images are hard links to one
+# typical image, so the folder costs one image's room and every program reads
+# the same cached blocks.
+# Usage: collection.sh SCAN TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY
+#
+# Instructions are callgrind's: the scan's over the whole folder; a loop's as
+# one process's count on one image times the images, the shell's own work
+# left out (which only flatters the loops). Times are medians by hyperfine.
+# With TOLVANE_BENCH_STRICT=1 a scan over its guard fails the run.
+set -euo pipefail
+scan=$1 tool=$2 floor=$3 maker=$4 work=$5
+for needed in hyperfine valgrind; do
+  command -v "$needed" >/dev/null || { echo "collection.sh: $needed is needed (apt-get install hyperfine valgrind)" >&2; exit 1; }
+done
+images=2000
+folder=$work/collection
+rm -rf "$folder"
+mkdir -p "$folder"
+"$maker" "$work/one.fds" 2 >/dev/null
+for i in $(seq -w 1 "$images"); do ln "$work/one.fds" "$folder/game-$i.fds"; done
+
+# The scan must find every image sound, as the tool does.
+[ "$("$scan" -v "$folder" | grep -c ': OK$')" = "$images" ] ||
+  { echo "collection.sh: tolvane-scan does not find $images sound images" >&2; exit 1; }
+
+loop() {  # program: the bare loop a user writes, as one shell command
+  printf 'for f in %q/*.fds; do %q "$f"; done >/dev/null' "$folder" "$1"
+}
+csv=$work/collection.csv
+hyperfine -N --warmup 1 --runs 10 --export-csv "$csv.scan" --output=null "$scan $folder" >/dev/null 2>&1
+hyperfine --shell=sh --warmup 1 --runs 3 --export-csv "$csv.loops" --output=null \
+  "$(loop "$tool")" "$(loop "$floor")" >/dev/null 2>&1
+median() { awk -F, -v row="$2" 'NR == row + 1 {printf "%.1f", $4 * 1000}' "$1"; }
+t_scan=$(median "$csv.scan" 1)
+t_tool=$(median "$csv.loops" 1)
+t_floor=$(median "$csv.loops" 2)
+
+instructions() {  # program arguments... -> instructions executed, counted by callgrind
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    awk '/Collected/ {print $4}'
+}
+i_scan=$(instructions "$scan" "$folder")
+i_tool=$(($(instructions "$tool" "$folder/game-0001.fds") * images))
+i_floor=$(($(instructions "$floor" "$folder/game-0001.fds") * images))
+
+printf '%-44s %12s %16s\n' "$images typical images" "time (ms)" "instructions"
+printf '%-44s %12s %16s\n' "tolvane-scan FOLDER (one process)" "$t_scan" "$i_scan"
+printf '%-44s %12s %16s\n' "for f in FOLDER/*.fds; do tolvane \"\$f\"; done" "$t_tool" "$i_tool"
+printf '%-44s %12s %16s\n' "the same loop of the plain C lister" "$t_floor" "$i_floor"
+ratio=$(awk -v a="$t_scan" -v b="$t_tool" 'BEGIN {printf "%.3f", a / b}')
+verdict=ok
+awk -v r="$ratio" 'BEGIN {exit !(r <= 0.2)}' || verdict=OVER
+echo "tolvane-scan's time over the bare loop's: $ratio (guard: at most 0.2) $verdict"
+echo "A loop's instructions are one process's times $images, its shell's own left out."
+if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && [ "$verdict" != ok ]; then
+  echo "collection.sh: tolvane-scan misses its guard" >&2
+  exit 1
+fi
