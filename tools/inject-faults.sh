@@ -16,18 +16,30 @@
 #   line, or exactly as the sound run did.
 # Runs are made with a fixed address layout (setarch -R), so that the break
 # the kernel would answer a refusal with is the one the trace shows.
+# With --scan the program is tolvane-scan, whose CASE is a folder (reading
+# its names is failed too), and each faulty run must instead:
+# - end by itself, never by a signal;
+# - end exactly as the sound run did, or with status 1 or 2, never 0: an
+#   image whose walk failed to read is named with status 9 (a read for a note
+#   that fails leaves only that note out), or the scan reports trouble of its
+#   own (status 2).
 # Needs: strace.
-# Usage: tools/inject-faults.sh [--only CALL,...] TOOL CASE...
+# Usage: tools/inject-faults.sh [--only CALL,...] [--scan] PROGRAM CASE...
 #   A CASE is an image path (a missing one too), or --no-argument; --only
 #   fails those calls alone (read, say, for images of many entries).
 set -euo pipefail
-calls=openat,newfstatat,fstat,fcntl,lseek,read,write,ioctl,readlink,close,mmap,munmap,brk
+calls=openat,newfstatat,fstat,fcntl,lseek,read,write,ioctl,readlink,close,mmap,munmap,brk,getdents64
 failed_calls=$calls
 if [ "${1:-}" = --only ]; then
   failed_calls=${2:?--only needs a list of calls}
   shift 2
 fi
-[ $# -ge 2 ] || { echo "usage: $0 [--only CALL,...] TOOL CASE..." >&2; exit 2; }
+scan=
+if [ "${1:-}" = --scan ]; then
+  scan=1
+  shift
+fi
+[ $# -ge 2 ] || { echo "usage: $0 [--only CALL,...] [--scan] PROGRAM CASE..." >&2; exit 2; }
 tool=$(realpath "$1")
 shift
 work=$(mktemp -d)
@@ -61,7 +73,8 @@ for case in "$@"; do
     name == "" || name == "exit_group" { next }
     { ordinal[name]++ }
     !started && (name == "ioctl" || name == "write" || name == "readlink" ||
-                 (name == "openat" && index($0, image))) { started = 1 }
+                 ((name == "openat" || name == "newfstatat") && index($0, image)) ||
+                 (name == "openat" && index($0, "\"/dev/null\""))) { started = 1 }
     started {
       if (name == "mmap" || name == "munmap") fault = "error=ENOMEM"
       # A refused brk answers the break as it was: what the last brk answered.
@@ -93,6 +106,25 @@ for case in "$@"; do
         unchanged=$((unchanged + 1))
         continue
       fi
+    fi
+    if [ -n "$scan" ]; then
+      if [ "$status" != 1 ] && [ "$status" != 2 ]; then
+        echo "$what: status $status, standard error:" >&2
+        cat "$work/err" >&2
+        exit 1
+      fi
+      # A read of the walk names the image with status 9; a read for a note
+      # that fails only leaves that note out.
+      if [ "$name" = read ] && [ "$descriptor" -gt 2 ] && [ "$status" = 1 ] &&
+        ! grep -q ": status 9: Can't read disk image '.*': Input/output error$" "$work/out" &&
+        ! cmp -s <(grep -v ': note: ' "$work/out") <(grep -v ': note: ' "$work/sound.out"); then
+        echo "$what: a failed read of an image is named with no status 9:" >&2
+        cat "$work/out" >&2
+        exit 1
+      fi
+      echo "  $what: status $status: $(tail -n 1 "$work/err")"
+      reported=$((reported + 1))
+      continue
     fi
     listed=$(wc -c <"$work/out")
     if [ "$status" = 0 ] || [ ! -s "$work/err" ] ||
