@@ -12,6 +12,7 @@
 
 #include "common/platform.h"
 #include "image_builder.h"
+#include "large_image.h"
 #include "support/broken_game.h"
 #include "support/process.h"
 #include "two_side_game.h"
@@ -126,25 +127,8 @@ TEST(Cli, ImagesPastTwoGibibytesAreListedInFull) {
   // are written, so the file stays sparse.
   constexpr std::int64_t sides = 32800;
   const std::string path = scratch_file("large.fds", "");
-  std::string expected;
-  {
-    std::fstream image(path, std::ios::in | std::ios::out | std::ios::binary);
-    for (std::int64_t side = 0; side < sides; ++side) {
-      ImageBuilder builder;
-      builder.side("BIG", 0, static_cast<unsigned>(side & 0xFF), static_cast<unsigned>(side >> 8));
-      const auto header = ImageBuilder::side_content(builder.sides().front());
-      image.seekp(side * SIDE_BYTES);
-      image.write(reinterpret_cast<const char *>(header.data()),
-                  static_cast<std::streamsize>(header.size()));
-      char line[80];
-      std::snprintf(line, sizeof line, "DISK 'BIG '  Side A  Files 0  Maker $%02X  Version $%02X\n",
-                    static_cast<unsigned>(side & 0xFF), static_cast<unsigned>(side >> 8));
-      expected += line + SEPARATOR + SEPARATOR;
-    }
-    image.seekp(sides * SIDE_BYTES - 1);
-    image.put('\0');
-    ASSERT_TRUE(image.good());
-  }
+  ASSERT_TRUE(write_large_image(path, sides));
+  const std::string expected = large_image_listing(sides);
   ASSERT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(sides * SIDE_BYTES));
   ASSERT_GT(sides * SIDE_BYTES, std::int64_t{1} << 31);
   const RunResult got = run_tool({path});

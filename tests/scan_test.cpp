@@ -12,6 +12,7 @@
 #include "common/platform.h"
 #include "fuzz/seeds.h"
 #include "image_builder.h"
+#include "large_image.h"
 #include "published_shapes.h"
 #include "scan/notes.h"
 #include "support/broken_game.h"
@@ -438,6 +439,30 @@ TEST(Scan, TerminalShowsNoControlsFromAName) {
   expect_result(run_scan({folder}),
                 folder + SEP + name + ": note: an empty file: no side to list\n",
                 "tolvane-scan: 1 of 1 images need attention\n", 1);
+}
+
+TEST(Scan, LongScanShowsItsProgressOnATerminal) {
+  if (!is_posix()) GTEST_SKIP() << "a terminal for standard error alone is tested on POSIX";
+  // Images that take a while each, as links to one: a scan of them runs past
+  // a second.
+  const std::string folder = scratch_directory("slow");
+  ASSERT_TRUE(write_large_image(folder + "/00.fds", 32800));
+  for (int link = 1; link < 40; ++link)
+    fs::create_hard_link(folder + "/00.fds", folder + "/" + std::to_string(link + 10) + ".fds");
+  RunOptions terminal;
+  terminal.executable = scan_path();
+  terminal.err = Target::terminal();
+  const RunResult scanned = run_tool({folder}, terminal);
+  EXPECT_EQ(scanned.status, 0);
+  EXPECT_EQ(scanned.out, "");
+  // One line that rewrites itself, counting, and is blanked at the end.
+  const std::string shown = "\rtolvane-scan: ";
+  ASSERT_EQ(scanned.err.rfind(shown, 0), 0U) << scanned.err;
+  const std::size_t last = scanned.err.rfind(shown);
+  const std::string last_line = scanned.err.substr(last, scanned.err.find('\r', last + 1) - last);
+  EXPECT_EQ(scanned.err.substr(last + last_line.size()),
+            "\r" + std::string(last_line.size() - 1, ' ') + "\r");
+  EXPECT_NE(last_line.find(" images, 0 need attention"), std::string::npos) << last_line;
 }
 
 }  // namespace
