@@ -214,7 +214,7 @@ class ScanTree : public ::testing::Test {
       throw std::logic_error(name);
     };
     for (const std::string &folder :
-         std::vector<std::string>{"a", "a" + SEP + "deep", "b", "c.fds"})
+         std::vector<std::string>{"a", "a" + SEP + "deep", "b", "c.fds", "empty"})
       fs::create_directory(fs::u8path(root + SEP + folder));
     write_file(root + SEP + "a" + SEP + "game.fds", game);
     write_file(root + SEP + "a" + SEP + "deep" + SEP + "GAME.FDS", shape("headered.fds"));
@@ -265,6 +265,8 @@ TEST_F(ScanTree, ListingsMirrorTheTree) {
                                              "a" + SEP + "game.fds.txt", "b" + SEP + "game.fds.txt",
                                              "c.fds" + SEP + "ディスク.fds.txt", "z.Fds.txt"};
   EXPECT_EQ(written, expected);
+  // A folder of no image gets no folder of listings.
+  EXPECT_FALSE(fs::exists(fs::u8path(listings + SEP + "empty")));
   // The same name in two folders: two listings, each its own image's.
   EXPECT_EQ(read_whole(listings + SEP + "a" + SEP + "game.fds.txt"),
             run_tool({at("a" + SEP + "game.fds")}).out);

@@ -346,7 +346,8 @@ void check_folder(Scan &scan, ListingFolder *folder) {
     trouble(scan, "cannot read folder '%s': %s", scan.path.data, std::strerror(error));
     return;
   }
-  std::qsort(entries, count, sizeof *entries, by_name);
+  // An empty folder has no array to sort.
+  if (count > 1) std::qsort(entries, count, sizeof *entries, by_name);
   const std::size_t length = scan.path.length;
   for (std::size_t i = 0; i < count; ++i) {
     enter(scan, entries[i].name);
