@@ -26,6 +26,9 @@ namespace {
 
 const std::string SEP(1, PATH_SEPARATOR);
 
+// The bytes of the game's two whole sides.
+constexpr std::size_t GAME_SIDES_BYTES = std::size_t{2} * SIDE_BYTES;
+
 void write_file(const std::string &path, const std::vector<std::uint8_t> &bytes) {
   std::ofstream out(fs::u8path(path), std::ios::binary);
   out.write(reinterpret_cast<const char *>(bytes.data()),
@@ -174,7 +177,7 @@ TEST(Scan, NotesTellEachCase) {
       "the side announces more files than it holds and is blank after them: the licence-screen "
       "trick, not damage";
   const std::map<std::string, std::vector<std::string>> expected = {
-      {"cut.fds", {cut(2 * SIDE_BYTES - game_end())}},
+      {"cut.fds", {cut(GAME_SIDES_BYTES - game_end())}},
       {"headered.fds", {header}},
       {"short-headered.fds", {header}},
       {"appended.fds", {appended(41)}},
@@ -194,7 +197,8 @@ TEST(Scan, NotesTellEachCase) {
 TEST(Scan, FailedMediumIsNoted) {
   // A read error cannot be made in a file here: the notes are asked directly.
   const std::string image = scratch_file("game.fds", two_side_game().bytes());
-  const Notes notes = find_notes(image.c_str(), ImageOutcome{EXIT_READ_ERROR, 2 * SIDE_BYTES, -1});
+  const Notes notes =
+      find_notes(image.c_str(), ImageOutcome{EXIT_READ_ERROR, std::int64_t{2} * SIDE_BYTES, -1});
   ASSERT_EQ(notes.count, 1U);
   EXPECT_STREQ(notes.text[0],
                "reading failed: the medium is at fault, not the image; copy it off and scan the "
@@ -241,7 +245,7 @@ TEST_F(ScanTree, WalksEveryFolderInNameOrder) {
       at("a" + SEP + "game.fds") + ": OK\n" +                                //
       at("b" + SEP + "game.fds") + ": status 0: " + cut + "\n" +             //
       at("b" + SEP + "game.fds") + ": note: the last side is cut short, " +  //
-      std::to_string(2 * SIDE_BYTES - game_end()) +                          //
+      std::to_string(GAME_SIDES_BYTES - game_end()) +                        //
       " bytes missing: pad a copy with zeros to whole sides to list it\n" +  //
       at("c.fds" + SEP + "ディスク.fds") + ": OK\n" +                        //
       at("z.Fds") + ": note: an empty file: no side to list\n";
@@ -300,7 +304,7 @@ TEST_F(ScanTree, OperandsOptionsAndStatuses) {
       {"any name, as an operand",
        {"-v", file},
        file + ": status 0: " + cut + "\n" + file + ": note: the last side is cut short, " +
-           std::to_string(2 * SIDE_BYTES - game_end()) +
+           std::to_string(GAME_SIDES_BYTES - game_end()) +
            " bytes missing: pad a copy with zeros to whole sides to list it\n",
        "tolvane-scan: 1 of 1 images need attention\n",
        1},

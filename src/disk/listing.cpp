@@ -25,6 +25,7 @@ void to_standard_error(void * /*context*/, std::int64_t /*at*/, const char *form
 
 // Hands one diagnostic about the bytes at `at` to the walk's reporter.
 TOLVANE_PRINTF_LIKE(3, 4)
+// NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so that its formats are checked
 void report(const Reporter &reporter, std::int64_t at, const char *format, ...) {
   std::va_list arguments;
   va_start(arguments, format);

@@ -162,6 +162,7 @@ void show_progress(Scan &scan) {
 // One line of trouble of the scan's own on standard error, after the lines
 // already given to standard output; the scan goes on.
 TOLVANE_PRINTF_LIKE(2, 3)
+// NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so that its formats are checked
 void trouble(Scan &scan, const char *format, ...) {
   clear_progress(scan);
   std::fflush(stdout);
