@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=()
 if [ "${1:-}" = --tool-only ]; then
-  targets=(--target tolvane)
+  targets=(--target tolvane tolvane-scan)
   shift
 fi
 arch=${1:?usage: tools/build-macos.sh [--tool-only] ARCH [BUILD_DIRECTORY]}
@@ -39,7 +39,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-macos.cmake -DTOLVANE_ZI
   -DTOLVANE_MACOS_ARCH="$arch"
 cmake --build "$build" -j2 "${targets[@]}"
 # The tool, and the test program unless the tool alone was built.
-programs=("$build/tolvane")
+programs=("$build/tolvane" "$build/tolvane-scan")
 [ ${#targets[@]} -gt 0 ] || programs+=("$build/tools/tolvane_make_demo" "$build/tolvane_tests")
 for program in "${programs[@]}"; do
   described=$(file -b "$program")
