@@ -233,9 +233,11 @@ echo "the recipes: run by a reader on read-only originals, they tell a header, a
 
 # --- The Makefile rule of a homebrew build ---------------------------------------
 # The rule as the README gives it, in a build folder of its own, with the
-# demo's listing as the one expected: the demo passes; cut short, or with one
-# block code flipped, it fails; a disk with the licence-screen trick passes
-# with the two lines for it, and the sound demo fails with them.
+# demo's listing as the one expected: the demo passes; cut 5 bytes short, it
+# fails and says which checks failed and that 5 bytes are missing; with one
+# block code flipped, it fails with the diagnostic; a disk with the
+# licence-screen trick passes with the two lines for it, and the sound demo
+# fails with them. make clean removes the rule's files.
 if ! command -v make >/dev/null; then
   echo "skipped: make is not installed, so the Makefile rule is not run"
   exit 0
@@ -244,7 +246,7 @@ build=$work/build
 mkdir "$build"
 command_of "$source_dir/README.md" makefile >"$build/Makefile"
 chmod 777 "$build"
-"$tool" "$demo" >"$build/game.lst"
+"$tool" "$demo" >"$build/game.expected"
 make_check() {  # image [make arguments]: the rule's exit status on that image as game.fds
   cp "$1" "$build/game.fds"
   chmod 666 "$build/game.fds"
@@ -253,26 +255,43 @@ make_check() {  # image [make arguments]: the rule's exit status on that image a
   [ $# = 0 ] || quoted=$(printf "'%s' " "$@")
   as_reader dash "$build" "make -s check-disk $quoted" >"$work/make.out" 2>&1
 }
+said() { grep -qxF -- "$1" "$work/make.out" || fail "the Makefile rule does not say: $1" "$(cat "$work/make.out")"; }
 make_check "$demo" || fail "the Makefile rule fails the sound demo:" "$(cat "$work/make.out")"
-! make_check "$images/cut.fds" || fail "the Makefile rule passes the demo cut short"
-grep -qF "$((cut - 65500)) excessive bytes" "$work/make.out" || fail "the Makefile rule does not show the warning"
+[ ! -s "$work/make.out" ] || fail "the Makefile rule says something of the sound demo:" "$(cat "$work/make.out")"
+head -c $((131000 - 5)) "$demo" >"$work/five-short.fds"
+! make_check "$work/five-short.fds" || fail "the Makefile rule passes the demo 5 bytes short"
+said "game.fds: diagnostics: 65495 excessive bytes; expected: none"
+said "game.fds: the listing is not game.expected:"
+said "game.fds: the last side is cut short, 5 bytes missing: pad a copy with zeros to whole sides to list it"
+grep -q 'status' "$work/make.out" && fail "the Makefile rule blames the status of a cut disk:" "$(cat "$work/make.out")"
 cp "$demo" "$work/flipped.fds"
 patch_byte "$work/flipped.fds" 65556 003
 ! make_check "$work/flipped.fds" || fail "the Makefile rule passes a flipped block code"
+said "game.fds: status 5, expected 0"
+said "game.fds: diagnostics: Invalid file number header; expected: none"
 # The licence-screen trick: its listing is the demo's with side B announcing
 # four files and no closing separator.
 trick=(STATUS=6 'DIAGNOSTIC=Invalid file header $$00')
-"$tool" "$demo" | sed 's/Side B  Files 3/Side B  Files 4/; $d' >"$build/game.lst"
+"$tool" "$demo" | sed 's/Side B  Files 3/Side B  Files 4/; $d' >"$build/game.expected"
 make_check "$images/licence.fds" "${trick[@]}" ||
   fail "the Makefile rule fails the licence-screen trick:" "$(cat "$work/make.out")"
 ! make_check "$images/ff-filled.fds" "${trick[@]}" || fail "the Makefile rule passes \$FF for \$00"
+said 'game.fds: diagnostics: Invalid file header $FF; expected: Invalid file header $00'
 ! make_check "$demo" "${trick[@]}" || fail "the Makefile rule, set for the trick, passes the demo"
 ! make_check "$images/licence.fds" || fail "the Makefile rule passes the licence-screen trick unasked"
-# The shell line does the same as the rule.
+# make clean takes the rule's files away, and only those.
+as_reader dash "$build" "make -s clean" || fail "make clean fails"
+[ "$(cd "$build" && LC_ALL=C ls)" = "$(printf '%s\n' Makefile game.expected game.fds)" ] ||
+  fail "make clean leaves:" "$(ls "$build")"
+# The one-line form: the sound demo passes in silence; cut short, it fails
+# and says why.
 line=$(command_of "$source_dir/README.md" homebrew-check)
-"$tool" "$demo" >"$build/game.lst"
+"$tool" "$demo" >"$build/game.expected"
 cp "$demo" "$build/game.fds"
-as_reader dash "$build" "$line" >/dev/null || fail "the shell line fails the sound demo"
-cp "$images/cut.fds" "$build/game.fds"
-! as_reader dash "$build" "$line" >/dev/null 2>&1 || fail "the shell line passes the demo cut short"
-echo "the Makefile rule and its shell line: the demo passes, a cut or a flipped block fails, the licence-screen trick passes only when asked"
+said=$(as_reader dash "$build" "$line" 2>&1) || fail "the shell line fails the sound demo:" "$said"
+[ -z "$said" ] || fail "the shell line says something of the sound demo:" "$said"
+cp "$work/five-short.fds" "$build/game.fds"
+said=$(as_reader dash "$build" "$line" 2>&1) && fail "the shell line passes the demo 5 bytes short"
+grep -qF "./game.fds: note: the last side is cut short, 5 bytes missing" <<<"$said" ||
+  fail "the shell line does not say why it fails:" "$said"
+echo "the Makefile rule and its shell line: the demo passes; a cut or a flipped block fails, saying which check and how many bytes; the licence-screen trick passes only when asked; make clean cleans"
