@@ -13,7 +13,9 @@
 # - otherwise write a line on standard error, with standard output a prefix
 #   of the sound listing, or end exactly as the sound run did;
 # - when a read of the image failed, end in status 9 with the read error's
-#   line, or exactly as the sound run did.
+#   line, or exactly as the sound run did;
+# - when the close of standard output failed after a sound listing, end in
+#   status 8.
 # Runs are made with a fixed address layout (setarch -R), so that the break
 # the kernel would answer a refusal with is the one the trace shows.
 # With --scan the program is tolvane-scan, whose CASE is a folder (reading
@@ -80,7 +82,7 @@ for case in "$@"; do
       # A refused brk answers the break as it was: what the last brk answered.
       else if (name == "brk") fault = last_break == "" ? "" : "retval=" last_break
       else fault = "error=EIO"
-      split($0, argument, /[(,]/)
+      split($0, argument, /[(,)]/)
       if (fault != "" && index(failed, "," name ",")) print name, ordinal[name], fault, argument[2]
     }
     name == "brk" { last_break = $NF }' "$work/trace" >"$work/calls"
@@ -131,6 +133,11 @@ for case in "$@"; do
       ! cmp -s "$work/out" <(head -c "$listed" "$work/sound.out"); then
       echo "$what: status $status after $(wc -l <"$work/out") lines, standard error:" >&2
       cat "$work/err" >&2
+      exit 1
+    fi
+    # A close of standard output that fails loses what it would have written.
+    if [ "$name" = close ] && [ "$descriptor" = 1 ] && [ "$sound_status" = 0 ] && [ "$status" != 8 ]; then
+      echo "$what: a failed close of standard output gave status $status" >&2
       exit 1
     fi
     if [ "$name" = read ] && [ "$descriptor" = 3 ] && { [ "$status" != 9 ] ||

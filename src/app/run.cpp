@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/diagnostic.h"
+#include "common/output.h"
 #include "common/platform.h"
 #include "disk/listing.h"
 
@@ -14,13 +15,12 @@ namespace tolvane {
 namespace {
 
 // A listing lost to a full disk or a closed stream must not end in success,
-// whether the walk stopped at the loss or only the final flush finds it; the
-// status of a run that already failed is kept. Once a write has failed, what
-// stdio still holds is dropped, never written after the gap (at exit, say):
-// standard output keeps the listing up to where it was lost, and no more.
+// whether the walk stopped at the loss, or only the final flush or the close
+// of standard output finds it; the status of a run that already failed is
+// kept. Standard output keeps the listing up to where it was lost, and no
+// more.
 ExitStatus finish_output(ExitStatus status) {
-  if (!std::ferror(stdout) && std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-  drop_output(stdout);
+  if (close_standard_output()) return status;
   diagnose("Can't write to standard output\n");
   return status == EXIT_OK ? EXIT_WRITE_ERROR : status;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
+#include "common/output.h"
 #include "common/platform.h"
 #include "disk/layout.h"
 #include "disk/listing.h"
@@ -549,7 +550,10 @@ ScanStatus scan(int argc, char **argv) {
       argc > 0 ? read_command_line(scan, argc, argv, operands, &count) : PARSED_RUN;
   if (parsed != PARSED_RUN) {
     std::free(operands);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return SCAN_TROUBLE;
+    if (!close_standard_output()) {
+      write_error_text("tolvane-scan: cannot write standard output\n");
+      return SCAN_TROUBLE;
+    }
     return parsed == PARSED_EXIT_OK ? SCAN_SOUND : SCAN_TROUBLE;
   }
   static char current_folder[] = ".";
@@ -575,8 +579,7 @@ ScanStatus scan(int argc, char **argv) {
   std::free(scan.listing.data);
   std::free(scan.messages.data);
   std::free(scan.line.data);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    drop_output(stdout);
+  if (!close_standard_output()) {
     write_error_text("tolvane-scan: cannot write standard output\n");
     return SCAN_TROUBLE;
   }
