@@ -310,6 +310,24 @@ TEST(Cli, LostListingIsAFailure) {
   expect_result(run_tool({scratch_file("empty.fds", "")}, full), "", "", 0);
 }
 
+TEST(Cli, ReaderThatLeavesIsALostListing) {
+  if (is_posix()) GTEST_SKIP() << "here the lost reader's signal ends the tool";
+  // A reader that quits after the first bytes of a long listing, as a pager
+  // does: the tool's next write fails, and the listing is lost from there.
+  constexpr std::int64_t sides = 2000;
+  const std::string path = scratch_file("long.fds", "");
+  ASSERT_TRUE(write_large_image(path, sides));
+  RunOptions leaving;
+  leaving.out = Target::leaving_reader(4096);
+  const RunResult got = run_tool({path}, leaving);
+  EXPECT_EQ(got.status, 8);
+  EXPECT_EQ(got.err, with_line_ends(tool_diagnostic("Can't write to standard output\n"), "\r\n"));
+  const std::string listing = with_line_ends(large_image_listing(sides), "\r\n");
+  EXPECT_GE(got.out.size(), 4096U);
+  EXPECT_LT(got.out.size(), listing.size());
+  EXPECT_EQ(got.out, listing.substr(0, got.out.size()));
+}
+
 TEST(Cli, FifoIsNoImageAndNeverWaits) {
   if (!is_posix()) GTEST_SKIP() << "no FIFOs here";
   // Opening a FIFO for reading waits for a writer: the run must not.

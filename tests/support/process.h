@@ -29,14 +29,21 @@ struct Target {
     PATH,        // the file or device `name`, not read back
     NAMED_PIPE,  // the client end of \\.\pipe\`name`, as an MSYS2 or Cygwin terminal
                  // gives it, for both streams at once, read back as `out` (Windows only)
+    // A pipe whose reader takes `bytes` (or the first reads past them) and
+    // then goes away, as a pager that quits does; what it took is the
+    // result's `out`. For standard output (Windows only: elsewhere the lost
+    // reader's signal ends the tool).
+    LEAVING_READER,
   };
   Kind kind = CAPTURE;
   std::string name;
+  std::size_t bytes = 0;
 
   static Target terminal() { return {TERMINAL, ""}; }
   static Target closed() { return {CLOSED, ""}; }
   static Target path(std::string path) { return {PATH, std::move(path)}; }
   static Target named_pipe(std::string name) { return {NAMED_PIPE, std::move(name)}; }
+  static Target leaving_reader(std::size_t bytes) { return {LEAVING_READER, "", bytes}; }
 };
 
 // Standard input: the null device, or an empty pipe (POSIX only).

@@ -323,9 +323,11 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   if (out_target.kind == Target::NAMED_PIPE && err_target.kind == Target::NAMED_PIPE &&
       out_target.name == err_target.name)
     return run_on_named_pipe(command, out_target.name);
-  // Files and devices, one per stream; the rest is POSIX's.
+  // Files and devices, one per stream, and a pipe whose reader leaves for
+  // standard output; the rest is POSIX's.
   for (const Target *target : {&out_target, &err_target}) {
-    if (target->kind != Target::CAPTURE && target->kind != Target::PATH)
+    const bool leaving = target == &out_target && target->kind == Target::LEAVING_READER;
+    if (target->kind != Target::CAPTURE && target->kind != Target::PATH && !leaving)
       throw std::logic_error("this standard stream target is not made on Windows");
   }
   if (options.in != Input::NULL_DEVICE)
@@ -334,8 +336,18 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   const fs::path out_path = fresh_scratch_path("stdout");
   const fs::path err_path = fresh_scratch_path("stderr");
   HANDLE in = open_inheritable("NUL", false);
-  HANDLE out = open_inheritable(
-      out_target.kind == Target::PATH ? out_target.name : out_path.u8string(), true);
+  HANDLE out = INVALID_HANDLE_VALUE;
+  HANDLE reader = INVALID_HANDLE_VALUE;
+  if (out_target.kind == Target::LEAVING_READER) {
+    // Only the write end goes to the tool.
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+    if (CreatePipe(&reader, &out, &attributes, 0) == 0)
+      throw std::runtime_error("cannot make a pipe");
+    SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+  } else {
+    out = open_inheritable(out_target.kind == Target::PATH ? out_target.name : out_path.u8string(),
+                           true);
+  }
   HANDLE err = open_inheritable(
       err_target.kind == Target::PATH ? err_target.name : err_path.u8string(), true);
   PROCESS_INFORMATION process{};
@@ -343,9 +355,21 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
-  if (!started) throw std::runtime_error("cannot start " + executable);
+  if (!started) {
+    if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+    throw std::runtime_error("cannot start " + executable);
+  }
 
   RunResult result;
+  if (reader != INVALID_HANDLE_VALUE) {
+    // Takes its bytes, then goes away while the tool still writes.
+    char buffer[4096];
+    DWORD got = 0;
+    while (result.out.size() < out_target.bytes &&
+           ReadFile(reader, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      result.out.append(buffer, got);
+    CloseHandle(reader);
+  }
   result.status = finish(process);
   if (out_target.kind == Target::CAPTURE) result.out = read_file(out_path);
   if (err_target.kind == Target::CAPTURE) result.err = read_file(err_path);
