@@ -3,7 +3,9 @@
 # checks what each prints: tolvane-scan on a folder, the recipes for images as
 # they are published and the Makefile rule for a homebrew build.
 #
-#   tests/documents.sh TOOL SCAN SOURCE_DIR
+#   tests/documents.sh TOOL SCAN MAKE_SHAPES SOURCE_DIR
+#
+# MAKE_SHAPES is tools/make_shapes.cpp built: it writes the images.
 #
 # The commands run as an ordinary user on read-only copies of images, as a
 # collector's downloads often are: as root, as the user nobody (setpriv); as
@@ -12,10 +14,11 @@
 # skipped with a message, unless TOLVANE_ALL_SHELLS=1 asks for all four.
 # KEEP=1 keeps the work folder, to look at after a failure.
 set -euo pipefail
-[ $# = 3 ] || { echo "usage: $0 TOOL SCAN SOURCE_DIR" >&2; exit 2; }
+[ $# = 4 ] || { echo "usage: $0 TOOL SCAN MAKE_SHAPES SOURCE_DIR" >&2; exit 2; }
 tool=$(realpath "$1")
 scan_tool=$(realpath "$2")
-source_dir=$(realpath "$3")
+make_shapes=$(realpath "$3")
+source_dir=$(realpath "$4")
 demo=$source_dir/examples/demo.fds
 command_of() { "$source_dir/tools/doc-command.sh" "$@"; }
 fail() { printf '%s\n' "$@" >&2; exit 1; }
@@ -66,31 +69,15 @@ as_reader() {
 }
 
 # --- The images --------------------------------------------------------------
-# From the demo image: cut right after its last file (short of a whole second
-# side), and each of the ways published images differ.
-patch_byte() {  # file offset octal-byte: one byte replaced in place
-  printf "\\$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
-}
+# The game of the demo image in every shape published images take, and their
+# near misses, as the fixture builder writes them (tools/make_shapes.cpp).
+shapes=$work/shapes
+mkdir "$shapes"
+"$make_shapes" "$shapes"
 images=$work/images
 mkdir "$images"
-cut=$(od -An -v -tu1 -w1 "$demo" | awk '$1 != 0 {last = NR} END {print last}')
-head -c "$cut" "$demo" >"$images/cut.fds"
-{ printf 'FDS\032\002'; head -c 11 /dev/zero; cat "$images/cut.fds"; } >"$images/headered.fds"
-{ printf 'FDS\032\001'; head -c 11 /dev/zero; head -c 40000 "$demo"; } >"$images/short-headered.fds"
-{ cat "$demo"; printf 'appended by a dumping tool, 41 bytes long'; } >"$images/appended.fds"
-cp "$demo" "$images/whole.fds"
-cp "$demo" "$images/damaged.fds"
-patch_byte "$images/damaged.fds" 0 000
-# Side A announces 3 of its 4 files: the fourth is hidden, and the disk lists.
-cp "$demo" "$images/hides.fds"
-patch_byte "$images/hides.fds" 57 003
-# Side B announces one file more than it holds (the licence-screen trick).
-cp "$demo" "$images/licence.fds"
-patch_byte "$images/licence.fds" 65557 004
-# The same, with the rest of side B filled with 0xFF instead of zeros.
-{ head -c "$cut" "$demo"; head -c $((131000 - cut)) /dev/zero | tr '\000' '\377'; } >"$images/ff-filled.fds"
-patch_byte "$images/ff-filled.fds" 65557 004
-: >"$images/empty.fds"
+cp "$shapes"/published/*.fds "$images/"
+cmp -s "$images/whole.fds" "$demo" || fail "the fixture builder's game is not the demo image"
 mkdir "$images/folder.fds"
 mkfifo "$images/fifo.fds"
 cp "$images/cut.fds" "$images/GAME.FDS"
@@ -185,6 +172,11 @@ done
 rmdir "$work/none"
 echo "tolvane-scan: in ${shells[*]}, names exactly the images needing attention with tolvane's words; -o writes each listing, nothing beside the images"
 
+# --- The demo listing in the manual ----------------------------------------------
+[ "$(command_of "$source_dir/doc/tolvane.1" demo-listing)" = "$("$tool" "$demo")" ] ||
+  fail "the manual's listing of the demo image is not what the tool lists"
+echo "the manual's listing of the demo image is the tool's"
+
 # --- The scan's sample in the README ---------------------------------------------
 sample=$work/sample
 mkdir "$sample"
@@ -264,9 +256,7 @@ said "game.fds: diagnostics: 65495 excessive bytes; expected: none"
 said "game.fds: the listing is not game.expected:"
 said "game.fds: the last side is cut short, 5 bytes missing: pad a copy with zeros to whole sides to list it"
 grep -q 'status' "$work/make.out" && fail "the Makefile rule blames the status of a cut disk:" "$(cat "$work/make.out")"
-cp "$demo" "$work/flipped.fds"
-patch_byte "$work/flipped.fds" 65556 003
-! make_check "$work/flipped.fds" || fail "the Makefile rule passes a flipped block code"
+! make_check "$shapes/second-side.fds" || fail "the Makefile rule passes a flipped block code"
 said "game.fds: status 5, expected 0"
 said "game.fds: diagnostics: Invalid file number header; expected: none"
 # The licence-screen trick: its listing is the demo's with side B announcing

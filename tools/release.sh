@@ -16,8 +16,7 @@
 # Usage: tools/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "release.sh: no version in CMakeLists.txt" >&2; exit 1; }
+version=$(tools/version.sh)
 epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog.Debian -STimestamp)}
 builds=build-release
 # From scratch: no cache of an earlier configuration finds its way in.

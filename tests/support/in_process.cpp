@@ -22,7 +22,6 @@ TempStream::TempStream(const std::vector<std::uint8_t> &bytes) : TempStream() {
 
 TempStream::~TempStream() { std::fclose(stream_); }
 
-std::string TempStream::contents() const { return file_contents(stream_); }
 
 void TempStream::truncate(std::uint64_t size) {
   std::fflush(stream_);

@@ -23,8 +23,6 @@ class TempStream {
   TempStream &operator=(const TempStream &) = delete;
 
   std::FILE *get() const { return stream_; }
-  // Everything written so far, read back from the start.
-  std::string contents() const;
   // Cuts the file to `size` bytes and rewinds it.
   void truncate(std::uint64_t size);
 
