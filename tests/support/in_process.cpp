@@ -22,7 +22,6 @@ TempStream::TempStream(const std::vector<std::uint8_t> &bytes) : TempStream() {
 
 TempStream::~TempStream() { std::fclose(stream_); }
 
-
 void TempStream::truncate(std::uint64_t size) {
   std::fflush(stream_);
   resize_file(stream_, size);
