@@ -133,14 +133,15 @@ struct Scan {
   Text line;                    // a line of standard output being made
 };
 
+// Blanks the progress line, if one is shown, and leaves the cursor at its start.
 void clear_progress(Scan &scan) {
   Progress &progress = scan.progress;
   if (progress.shown_columns == 0) return;
-  static char blank[128];
-  blank[0] = '\r';
-  std::memset(blank + 1, ' ', progress.shown_columns);
-  blank[progress.shown_columns + 1] = '\r';
-  write_standard_error(blank, progress.shown_columns + 2);
+  char blank[128];
+  const int length =
+      std::snprintf(blank, sizeof blank, "\r%*s\r", static_cast<int>(progress.shown_columns), "");
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof blank)
+    write_standard_error(blank, static_cast<std::size_t>(length));
   progress.shown_columns = 0;
 }
 
