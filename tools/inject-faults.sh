@@ -150,5 +150,5 @@ for case in "$@"; do
     reported=$((reported + 1))
   done <"$work/calls"
   echo "$case (status $sound_status): $((unchanged + reported)) calls failed one at a time:" \
-    "$reported reported with a line and a part of the listing, $unchanged ended as the sound run did"
+    "$reported ended otherwise, as each must, $unchanged ended as the sound run did"
 done

@@ -91,6 +91,20 @@ void free_folder_entries(FolderEntry *entries, std::size_t count) {
   std::free(entries);
 }
 
+namespace {
+// Gives the caller of read_folder the entries read, or frees them and gives
+// the reason reading them failed.
+int hand_over(EntryList &list, int error, FolderEntry **entries, std::size_t *count) {
+  if (error != 0) {
+    free_folder_entries(list.entries, list.count);
+    return error;
+  }
+  *entries = list.entries;
+  *count = list.count;
+  return 0;
+}
+}  // namespace
+
 #if defined(_WIN32)
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
@@ -160,13 +174,7 @@ int read_folder(const char *path, FolderEntry **entries, std::size_t *count) {
   } while (FindNextFileA(search, &found) != 0);
   if (error == 0 && GetLastError() != ERROR_NO_MORE_FILES) error = error_number(GetLastError());
   FindClose(search);
-  if (error != 0) {
-    free_folder_entries(list.entries, list.count);
-    return error;
-  }
-  *entries = list.entries;
-  *count = list.count;
-  return 0;
+  return hand_over(list, error, entries, count);
 }
 
 int make_folder(const char *path) {
@@ -366,13 +374,7 @@ int read_folder(const char *path, FolderEntry **entries, std::size_t *count) {
     }
   }
   closedir(folder);
-  if (error != 0) {
-    free_folder_entries(list.entries, list.count);
-    return error;
-  }
-  *entries = list.entries;
-  *count = list.count;
-  return 0;
+  return hand_over(list, error, entries, count);
 }
 
 int make_folder(const char *path) {

@@ -45,6 +45,7 @@ bool is_blank(std::FILE *image, std::int64_t from, std::int64_t to) {
   return true;
 }
 
+// Adds one note, formatted.
 TOLVANE_PRINTF_LIKE(2, 3)
 // NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so that its formats are checked
 void add(Notes &notes, const char *format, ...) {
