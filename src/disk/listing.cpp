@@ -17,6 +17,7 @@
 namespace tolvane {
 namespace {
 
+// Behind STANDARD_ERROR_REPORTER: each message as tolvane's diagnostic line.
 TOLVANE_PRINTF_LIKE(3, 0)
 void to_standard_error(void * /*context*/, std::int64_t /*at*/, const char *format,
                        std::va_list arguments) {
