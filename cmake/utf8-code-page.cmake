@@ -13,7 +13,7 @@ function(tolvane_utf8_code_page target)
     return()
   endif()
   set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
-  configure_file(${PROJECT_SOURCE_DIR}/src/app/tolvane.manifest.in ${manifest} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/src/tolvane/tolvane.manifest.in ${manifest} @ONLY)
   # Resource 1 of type 24 (RT_MANIFEST): the manifest the loader reads when
   # it starts the program.
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc

@@ -197,8 +197,11 @@ TEST(Scan, NotesTellEachCase) {
 TEST(Scan, FailedMediumIsNoted) {
   // A read error cannot be made in a file here: the notes are asked directly.
   const std::string image = scratch_file("game.fds", two_side_game().bytes());
+  std::FILE *const file = open_image(image.c_str());
+  ASSERT_NE(file, nullptr);
   const Notes notes =
-      find_notes(image.c_str(), ImageOutcome{EXIT_READ_ERROR, std::int64_t{2} * SIDE_BYTES, -1});
+      find_notes(file, ImageOutcome{EXIT_READ_ERROR, std::int64_t{2} * SIDE_BYTES, -1});
+  std::fclose(file);
   ASSERT_EQ(notes.count, 1U);
   EXPECT_STREQ(notes.text[0],
                "reading failed: the medium is at fault, not the image; copy it off and scan the "

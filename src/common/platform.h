@@ -1,4 +1,7 @@
-// The few calls that differ between operating systems, behind one set of names.
+// The few calls that differ between operating systems, behind one set of names:
+// platform_posix.cpp and platform_windows.cpp, one of which a build compiles.
+// tolvane-scan's own calls (folders, the listings' files) are in
+// scan/system.h.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +20,12 @@ constexpr std::size_t EXECUTABLE_PATH_CAPACITY = 3 * 32767 + 1;
 // once (and is then refused by measure_image_size, as a pipe is), where a plain
 // open would block until some process writes to it.
 std::FILE *open_image(const char *path);
+
+// POSIX: the stream of an image whose descriptor was opened with O_NONBLOCK,
+// as open_image() opens one, so that the open never waits; its reads wait
+// again. Null when `descriptor` is negative or no stream can be made (the
+// descriptor is then closed). Every image is opened through it.
+std::FILE *image_stream(int descriptor);
 
 // Seeks with a 64-bit offset (`whence` is SEEK_SET, SEEK_CUR or SEEK_END), so
 // images past 2 GiB are reached everywhere. Returns 0 on success.
@@ -67,37 +76,6 @@ constexpr char PATH_SEPARATOR = '/';
 
 // True when `c` ends a folder's part of a path: '/', and on Windows '\\' too.
 bool is_path_separator(char c);
-
-// What a path names, links followed.
-enum PathKind { PATH_FOLDER, PATH_OTHER };
-
-// Finds what `path` names, following symbolic links. Returns 0, or the
-// system's error number (ENOENT for nothing there).
-int path_kind(const char *path, PathKind *kind);
-
-// One name in a folder, and whether it is a folder itself: a real one, not a
-// symbolic link (or junction) to one.
-struct FolderEntry {
-  char *name;
-  bool is_folder;
-};
-
-// Reads the names in the folder at `path`, "." and ".." left out, into a new
-// array of `*count` entries, in the order the system gives them; free it with
-// free_folder_entries(). Returns 0, or the system's error number.
-int read_folder(const char *path, FolderEntry **entries, std::size_t *count);
-void free_folder_entries(FolderEntry *entries, std::size_t count);
-
-// Makes the folder at `path`, readable and writable as the user's umask
-// allows. A folder already there is no failure. Returns 0, or the system's
-// error number.
-int make_folder(const char *path);
-
-// Opens the null device for writing: what is written there goes nowhere.
-std::FILE *open_null_output();
-
-// A clock for intervals, in milliseconds from some fixed moment.
-std::int64_t monotonic_milliseconds();
 
 // Writes the absolute path of the running executable, as the operating system
 // reports it, into `buffer`. Returns false when the path cannot be found or

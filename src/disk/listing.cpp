@@ -34,14 +34,11 @@ void report(const Reporter &reporter, std::int64_t at, const char *format, ...) 
   va_end(arguments);
 }
 
-// A read or a seek of the image at `at` failed: the medium is at fault, not
-// the image, so this is never taken for the image's end. Called right after
-// the failing call, which was started with errno cleared: its reason, or EIO
-// when it gave none.
+// A read or a seek of the image at `at` failed. Called right after the
+// failing call, which was started with errno cleared: its reason, or EIO when
+// it gave none.
 ExitStatus read_error(const Walk &walk, std::int64_t at) {
-  const int reason = errno != 0 ? errno : EIO;
-  report(walk.reporter, at, "Can't read disk image '%s': %s\n", walk.path, std::strerror(reason));
-  return EXIT_READ_ERROR;
+  return report_read_error(walk, at, errno != 0 ? errno : EIO);
 }
 
 // Writes '?' over every byte of the zero-terminated `text` outside printable
@@ -164,26 +161,27 @@ ExitStatus list_image(const Walk &walk, std::int64_t image_size) {
   return EXIT_OK;
 }
 
-ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter,
-                     std::int64_t *measured) {
-  if (measured != nullptr) *measured = -1;
-  std::FILE *const image = open_image(path);
-  if (image == nullptr) {
-    report(reporter, -1, "Can't open disk image '%s'\n", path);
-    return EXIT_CANNOT_OPEN;
-  }
+ExitStatus report_read_error(const Walk &walk, std::int64_t at, int reason) {
+  report(walk.reporter, at, "Can't read disk image '%s': %s\n", walk.path, std::strerror(reason));
+  return EXIT_READ_ERROR;
+}
+
+ExitStatus list_opened(const Walk &walk, std::int64_t image_size) {
   // A directory, a pipe or a FIFO has no size to divide into sides: that is a
   // failure to open an image, not an empty one.
-  const std::int64_t image_size = measure_image_size(image);
-  if (measured != nullptr) *measured = image_size;
-  ExitStatus status = EXIT_CANNOT_OPEN;
-  if (image_size < 0) {
-    report(reporter, -1, "Can't open disk image '%s'\n", path);
-  } else {
-    status = list_image(Walk{image, path, out, names, reporter}, image_size);
+  if (walk.image == nullptr || image_size < 0) {
+    report(walk.reporter, -1, "Can't open disk image '%s'\n", walk.path);
+    return EXIT_CANNOT_OPEN;
   }
+  return list_image(walk, image_size);
+}
+
+ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter) {
+  std::FILE *const image = open_image(path);
+  const std::int64_t image_size = image != nullptr ? measure_image_size(image) : -1;
+  const ExitStatus status = list_opened(Walk{image, path, out, names, reporter}, image_size);
   // Only read: nothing is lost if closing fails.
-  std::fclose(image);
+  if (image != nullptr) std::fclose(image);
   return status;
 }
 

@@ -50,12 +50,18 @@ struct Walk {
 // never taken for the image's end.
 ExitStatus list_image(const Walk &walk, std::int64_t image_size);
 
-// Opens the image at `path`, measures it, lists it to `out` (list_image) and
-// closes it. An input that cannot be opened or is no image (a directory, a
-// pipe, a FIFO) is reported as such and ends with EXIT_CANNOT_OPEN. When
-// `measured` is given, it receives the image's size, or -1 when there was
-// none to measure.
-ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter,
-                     std::int64_t *measured = nullptr);
+// Lists the image open on `walk.image` as list_image() does, after reporting
+// one that could not be opened (`walk.image` null) or is no image (an
+// `image_size` of -1: a directory, a pipe, a FIFO) as such, with
+// EXIT_CANNOT_OPEN.
+ExitStatus list_opened(const Walk &walk, std::int64_t image_size);
+
+// Opens the image at `path`, measures it, lists it to `out` (list_opened) and
+// closes it.
+ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter);
+
+// Reports that a read or a seek of the image at `at` failed for `reason` (an
+// errno value): the medium is at fault, not the image. Returns EXIT_READ_ERROR.
+ExitStatus report_read_error(const Walk &walk, std::int64_t at, int reason);
 
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 // match them, so each stays as it stands.
 #include "scan/notes.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,23 +20,43 @@ namespace {
 // number of sides and zeros, 16 bytes in all.
 constexpr std::uint8_t HEADER_MAGIC[] = {'F', 'D', 'S', 0x1A};
 
-// Reads `size` bytes at `offset` of `image`; false unless all of them came.
-bool read_at(std::FILE *image, std::int64_t offset, std::uint8_t *bytes, std::size_t size) {
-  return seek_to(image, offset, SEEK_SET) == 0 && std::fread(bytes, 1, size, image) == size;
+// The image as the notes read it. The first read that fails (the medium, not
+// the image's end) is kept: no note may be told from bytes that were not read.
+struct Reader {
+  std::FILE *image;
+  int error;              // the system's reason, 0 while every read went well
+  std::int64_t error_at;  // where the failed read was
+};
+
+// Reads `size` bytes at `offset` of the image; false unless all of them came.
+bool read_at(Reader &reader, std::int64_t offset, std::uint8_t *bytes, std::size_t size) {
+  errno = 0;
+  std::size_t got = 0;
+  if (seek_to(reader.image, offset, SEEK_SET) == 0) {
+    errno = 0;
+    got = std::fread(bytes, 1, size, reader.image);
+    if (got == size) return true;
+    if (!std::ferror(reader.image)) return false;  // the image's end
+  }
+  if (reader.error == 0) {
+    reader.error = errno != 0 ? errno : EIO;
+    reader.error_at = offset + static_cast<std::int64_t>(got);
+  }
+  return false;
 }
 
 // True when the bytes from `from` up to `to` are all 0x00 or all 0xFF: what a
 // side holds after its last file.
-bool is_blank(std::FILE *image, std::int64_t from, std::int64_t to) {
+bool is_blank(Reader &reader, std::int64_t from, std::int64_t to) {
   static std::uint8_t chunk[4096];
-  if (from >= to || seek_to(image, from, SEEK_SET) != 0) return false;
+  if (from >= to) return false;
   int fill = -1;  // the first byte's value, once read
   for (std::int64_t at = from; at < to;) {
     const std::int64_t left = to - at;
     const std::size_t size = left < static_cast<std::int64_t>(sizeof chunk)
                                  ? static_cast<std::size_t>(left)
                                  : sizeof chunk;
-    if (std::fread(chunk, 1, size, image) != size) return false;
+    if (!read_at(reader, at, chunk, size)) return false;
     if (fill < 0) fill = chunk[0];
     if (fill != 0x00 && fill != 0xFF) return false;
     for (std::size_t i = 0; i < size; ++i)
@@ -57,10 +78,10 @@ void add(Notes &notes, const char *format, ...) {
 
 // The notes that the image's bytes tell: a header, or what lies past the last
 // whole side; and a side that ends in the licence-screen trick.
-void add_notes_from_bytes(Notes &notes, std::FILE *image, const ImageOutcome &outcome) {
+void add_notes_from_bytes(Notes &notes, Reader &reader, const ImageOutcome &outcome) {
   const std::int64_t size = outcome.size;
   std::uint8_t start[sizeof HEADER_MAGIC];
-  if (size >= static_cast<std::int64_t>(sizeof start) && read_at(image, 0, start, sizeof start) &&
+  if (size >= static_cast<std::int64_t>(sizeof start) && read_at(reader, 0, start, sizeof start) &&
       std::memcmp(start, HEADER_MAGIC, sizeof start) == 0) {
     add(notes,
         "a 16-byte header in front: list a copy without its first 16 bytes, padded "
@@ -70,7 +91,7 @@ void add_notes_from_bytes(Notes &notes, std::FILE *image, const ImageOutcome &ou
     const std::int64_t remainder = size - last_side_end;
     std::uint8_t begins[DISK_SIGNATURE_SIZE];
     if (remainder >= static_cast<std::int64_t>(DISK_SIGNATURE_SIZE) &&
-        read_at(image, last_side_end, begins, sizeof begins) &&
+        read_at(reader, last_side_end, begins, sizeof begins) &&
         std::memcmp(begins, DISK_SIGNATURE, sizeof begins) == 0) {
       add(notes,
           "the last side is cut short, %lld bytes missing: pad a copy with zeros to whole "
@@ -87,7 +108,7 @@ void add_notes_from_bytes(Notes &notes, std::FILE *image, const ImageOutcome &ou
   // blank from there to its end, the side announced files it does not hold.
   if (outcome.status == EXIT_BAD_FILE_HEADER && outcome.failed_at >= 0) {
     const std::int64_t side_end = (outcome.failed_at / SIDE_SIZE + 1) * SIDE_SIZE;
-    if (is_blank(image, outcome.failed_at, side_end < size ? side_end : size))
+    if (is_blank(reader, outcome.failed_at, side_end < size ? side_end : size))
       add(notes,
           "the side announces more files than it holds and is blank after them: the "
           "licence-screen trick, not damage");
@@ -96,21 +117,24 @@ void add_notes_from_bytes(Notes &notes, std::FILE *image, const ImageOutcome &ou
 
 }  // namespace
 
-Notes find_notes(const char *path, const ImageOutcome &outcome) {
+const char READING_FAILED_NOTE[] =
+    "reading failed: the medium is at fault, not the image; copy it off and scan the copy";
+
+Notes find_notes(std::FILE *image, const ImageOutcome &outcome) {
   Notes notes{};
   if (outcome.size == 0) {
     add(notes, "an empty file: no side to list");
-  } else if (outcome.size > 0) {
-    std::FILE *const image = open_image(path);
-    if (image != nullptr) {
-      add_notes_from_bytes(notes, image, outcome);
-      std::fclose(image);
+  } else if (outcome.size > 0 && image != nullptr) {
+    Reader reader{image, 0, -1};
+    add_notes_from_bytes(notes, reader, outcome);
+    if (reader.error != 0) {
+      notes = Notes{};
+      notes.read_error = reader.error;
+      notes.read_error_at = reader.error_at;
     }
   }
-  if (outcome.status == EXIT_READ_ERROR)
-    add(notes,
-        "reading failed: the medium is at fault, not the image; copy it off and scan the "
-        "copy");
+  if (outcome.status == EXIT_READ_ERROR || notes.read_error != 0)
+    add(notes, "%s", READING_FAILED_NOTE);
   return notes;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "common/exit_status.h"
 
@@ -25,11 +26,18 @@ constexpr std::size_t MAX_NOTES = 3;
 struct Notes {
   std::size_t count;
   char text[MAX_NOTES][NOTE_SIZE];
+  // When a read for a note failed: the system's reason, and where; 0 else.
+  // The notes are then only those the outcome alone tells, since none may
+  // be told from bytes that were not read.
+  int read_error;
+  std::int64_t read_error_at;
 };
 
-// The notes on the image at `path` after its walk gave `outcome`, each one
-// line without its line end, in a fixed order. An image that cannot be read
-// again gets those its outcome alone tells.
-Notes find_notes(const char *path, const ImageOutcome &outcome);
+// The notes on the image open on `image` after its walk gave `outcome`, each
+// one line without its line end, in a fixed order.
+Notes find_notes(std::FILE *image, const ImageOutcome &outcome);
+
+// The note of an image whose reading failed.
+extern const char READING_FAILED_NOTE[];
 
 }  // namespace tolvane

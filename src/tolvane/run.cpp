@@ -2,7 +2,7 @@
 //
 // The banner, the usage line and every diagnostic are the tool's interface:
 // scripts match them byte for byte, so each stays exactly as it stands.
-#include "app/run.h"
+#include "tolvane/run.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
 // The entry point of tolvane.
-#include "app/run.h"
+#include "tolvane/run.h"
 
 int main(int argc, char **argv) { return tolvane::run(argc, argv); }

@@ -1,0 +1,162 @@
+// The operating-system calls of the programs on Windows.
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/platform.h"
+
+namespace tolvane {
+
+bool is_path_separator(char c) { return c == '/' || c == '\\'; }
+
+std::FILE *open_image(const char *path) { return std::fopen(path, "rb"); }
+
+int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
+  return _fseeki64(stream, offset, whence);
+}
+
+namespace {
+// The C runtime hands out a descriptor's handle as an integer.
+HANDLE handle_of(std::FILE *stream) {
+  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(_fileno(stream)));
+}
+
+bool is_pipe(std::FILE *stream) {
+  const HANDLE handle = handle_of(stream);
+  return handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_PIPE;
+}
+
+// A console is what the console calls accept: _isatty would also take the
+// NUL device, which is a character device but shows nothing.
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+// An MSYS2 or Cygwin terminal is no console: it reads a program's output
+// from a named pipe, told apart by its name.
+bool is_pty_pipe(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr || GetFileType(handle) != FILE_TYPE_PIPE)
+    return false;
+  // FILE_NAME_INFO and room for a name of 256 UTF-16 units, far more than
+  // such a name takes.
+  alignas(FILE_NAME_INFO) unsigned char room[sizeof(FILE_NAME_INFO) + 256 * sizeof(WCHAR)];
+  auto *const info = reinterpret_cast<FILE_NAME_INFO *>(room);
+  if (GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof room) == 0) return false;
+  // The name in ASCII: any other character makes it no such name.
+  const std::size_t units = info->FileNameLength / sizeof(WCHAR);
+  char name[257];
+  if (units >= sizeof name) return false;
+  for (std::size_t i = 0; i < units; ++i) {
+    if (info->FileName[i] == 0 || info->FileName[i] > 0x7F) return false;
+    name[i] = static_cast<char>(info->FileName[i]);
+  }
+  name[units] = '\0';
+  return is_pty_pipe_name(name);
+}
+
+// Writes UTF-8 text to a console as UTF-16, each line feed as CR LF, in one
+// call. The console then shows every character as written, whatever its own
+// code page; bytes that are no UTF-8 show as U+FFFD.
+void write_console(HANDLE console, const char *text, std::size_t length) {
+  if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) return;
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
+  if (units <= 0) return;
+  std::size_t line_feeds = 0;
+  for (std::size_t i = 0; i < length; ++i) line_feeds += text[i] == '\n' ? 1 : 0;
+  const std::size_t room = static_cast<std::size_t>(units) + line_feeds;
+  wchar_t local[1024];
+  wchar_t *const wide = room <= sizeof local / sizeof local[0]
+                            ? local
+                            : static_cast<wchar_t *>(std::malloc(room * sizeof(wchar_t)));
+  if (wide == nullptr) return;
+  MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), wide, units);
+  // Widen the line ends in place, from the back.
+  std::size_t to = room;
+  for (std::size_t from = static_cast<std::size_t>(units); from > 0;) {
+    const wchar_t unit = wide[--from];
+    wide[--to] = unit;
+    if (unit == L'\n') wide[--to] = L'\r';
+  }
+  DWORD written = 0;
+  WriteConsoleW(console, wide, static_cast<DWORD>(room), &written, nullptr);
+  if (wide != local) std::free(wide);
+}
+}  // namespace
+
+std::int64_t measure_image_size(std::FILE *stream) {
+  struct _stati64 status;
+  if (_fstati64(_fileno(stream), &status) != 0) return -1;
+  if ((status.st_mode & _S_IFMT) == _S_IFDIR) return -1;
+  if ((status.st_mode & _S_IFMT) == _S_IFREG) return status.st_size;
+  // The C runtime "seeks" a pipe without complaint, so a pipe is refused here.
+  if (is_pipe(stream)) return -1;
+  if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
+  const std::int64_t size = _ftelli64(stream);
+  // Back to the start; nothing has been read, so there is no indicator to clear.
+  _fseeki64(stream, 0, SEEK_SET);
+  return size;
+}
+
+bool is_terminal(std::FILE *stream) {
+  const HANDLE handle = handle_of(stream);
+  return is_console(handle) || is_pty_pipe(handle);
+}
+
+void drop_output(std::FILE *stream) { _close(_fileno(stream)); }
+
+void write_standard_error(const char *text, std::size_t length) {
+  const HANDLE handle = handle_of(stderr);
+  if (is_console(handle)) {
+    write_console(handle, text, length);
+  } else {
+    // A file or a pipe, an MSYS2 terminal's too, gets the UTF-8 bytes; the
+    // C runtime's stream turns each line feed into CR LF.
+    std::fwrite(text, 1, length, stderr);
+  }
+}
+
+void write_text(std::FILE *stream, const char *text, std::size_t length) {
+  const HANDLE handle = handle_of(stream);
+  if (is_console(handle)) {
+    // What the stream holds goes first, so that lines keep their order.
+    std::fflush(stream);
+    write_console(handle, text, length);
+  } else {
+    std::fwrite(text, 1, length, stream);
+  }
+}
+
+bool executable_path(char *buffer, std::size_t capacity) {
+  if (capacity == 0 || capacity > static_cast<std::size_t>(INT_MAX)) return false;
+  // Read wide, into a buffer that grows until the whole path fits: a path
+  // that fills the buffer may have been cut short. Paths reach 32,767 units.
+  DWORD room = MAX_PATH;
+  wchar_t *wide = nullptr;
+  for (;;) {
+    auto *const grown = static_cast<wchar_t *>(std::realloc(wide, room * sizeof(wchar_t)));
+    if (grown == nullptr) break;
+    wide = grown;
+    const DWORD length = GetModuleFileNameW(nullptr, wide, room);
+    if (length == 0) break;
+    if (length < room) {
+      const int written = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), buffer,
+                                              static_cast<int>(capacity) - 1, nullptr, nullptr);
+      std::free(wide);
+      if (written <= 0) return false;
+      buffer[written] = '\0';
+      return true;
+    }
+    if (room >= 32768) break;
+    room *= 2;
+  }
+  std::free(wide);
+  return false;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,62 @@
+// Text that grows as needed.
+#include "common/text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane {
+namespace {
+
+// Makes room for `more` bytes and a terminator after the text.
+void reserve(Text &text, std::size_t more) {
+  if (text.length + more + 1 <= text.room) return;
+  std::size_t room = text.room == 0 ? 256 : text.room;
+  while (room < text.length + more + 1) room *= 2;
+  auto *const grown = static_cast<char *>(std::realloc(text.data, room));
+  if (grown == nullptr) out_of_memory();
+  text.data = grown;
+  text.room = room;
+}
+
+}  // namespace
+
+void append(Text &text, const char *bytes, std::size_t length) {
+  reserve(text, length);
+  std::memcpy(text.data + text.length, bytes, length);
+  text.length += length;
+  text.data[text.length] = '\0';
+}
+
+void append(Text &text, const char *string) { append(text, string, std::strlen(string)); }
+
+void append_format(Text &text, const char *format, std::va_list arguments) {
+  std::va_list measuring;
+  va_copy(measuring, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measuring);
+  va_end(measuring);
+  if (length < 0) return;
+  reserve(text, static_cast<std::size_t>(length));
+  std::vsnprintf(text.data + text.length, static_cast<std::size_t>(length) + 1, format, arguments);
+  text.length += static_cast<std::size_t>(length);
+}
+
+// A C variadic function, so that the compiler checks its formats.
+void append_formatted(Text &text, const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
+  std::va_list arguments;
+  va_start(arguments, format);
+  append_format(text, format, arguments);
+  va_end(arguments);
+}
+
+void cut(Text &text, std::size_t length) {
+  text.length = length;
+  if (text.data != nullptr) text.data[length] = '\0';
+}
+
+void release(Text &text) {
+  std::free(text.data);
+  text = Text{};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,150 @@
+// tolvane-scan's command line: its options, operands, help and version.
+#include "scan/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/diagnostic.h"
+
+#ifndef TOLVANE_VERSION
+#define TOLVANE_VERSION "unknown"
+#endif
+
+namespace tolvane {
+namespace {
+
+constexpr char USAGE[] =
+    "Usage: tolvane-scan [OPTION]... [IMAGE|FOLDER]...\n"
+    "Check Famicom Disk System disk images with tolvane's walk: each IMAGE named,\n"
+    "and every file whose name ends in .fds, in any case, in each FOLDER and the\n"
+    "folders below it; the current folder when nothing is named. Each image that\n"
+    "needs attention is named with tolvane's status and diagnostics, and a note\n"
+    "when its bytes tell the case; sound images pass in silence.\n"
+    "\n"
+    "  -o, --output=DIR  write each image's listing, as tolvane writes it, to\n"
+    "                    DIR/PATH.txt, PATH being the image's path below the\n"
+    "                    folder named (an image named alone: its own name)\n"
+    "  -v, --verbose     name each sound image too, as PATH: OK\n"
+    "      --help        display this help and exit\n"
+    "      --version     output version information and exit\n"
+    "\n"
+    "Exit status: 0 if every image is sound, 1 if some need attention,\n"
+    "2 if trouble (an option, a name, a folder or a listing).\n"
+    "Full documentation: man tolvane-scan\n";
+
+constexpr char TRY_HELP[] = "Try 'tolvane-scan --help' for more information.\n";
+
+// The long options, which may be shortened to any unambiguous prefix.
+enum LongOption { LONG_OUTPUT, LONG_VERBOSE, LONG_HELP, LONG_VERSION, LONG_COUNT };
+constexpr const char *LONG_NAMES[LONG_COUNT] = {"output", "verbose", "help", "version"};
+
+Parsed usage_error() {
+  write_error_text("%s", TRY_HELP);
+  return PARSED_EXIT_TROUBLE;
+}
+
+Parsed print_help() {
+  std::fputs(USAGE, stdout);
+  return PARSED_EXIT_OK;
+}
+
+Parsed print_version() {
+  std::fputs("tolvane-scan (tolvane) " TOLVANE_VERSION
+             "\n"
+             "This is free software under the MIT licence: you may change and share it.\n"
+             "There is NO WARRANTY, to the extent permitted by law.\n",
+             stdout);
+  return PARSED_EXIT_OK;
+}
+
+// Reads one long option, `--` already passed over; `*next` is the index of
+// the argument after it, moved on when the option takes that one.
+Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
+  const char *const word = argv[*next - 1] + 2;
+  const char *const equals = std::strchr(word, '=');
+  const std::size_t length =
+      equals != nullptr ? static_cast<std::size_t>(equals - word) : std::strlen(word);
+  int found = -1;
+  for (int option = 0; option < LONG_COUNT; ++option) {
+    if (std::strncmp(LONG_NAMES[option], word, length) != 0) continue;
+    // An exact name wins over the longer names it begins.
+    if (std::strlen(LONG_NAMES[option]) == length) {
+      found = option;
+      break;
+    }
+    if (found >= 0) {
+      write_error_text("tolvane-scan: option '--%.*s' is ambiguous\n", static_cast<int>(length),
+                       word);
+      return usage_error();
+    }
+    found = option;
+  }
+  if (found < 0) {
+    write_error_text("tolvane-scan: unrecognized option '--%s'\n", word);
+    return usage_error();
+  }
+  const char *const name = LONG_NAMES[found];
+  if (found == LONG_OUTPUT) {
+    if (equals != nullptr) {
+      options.output = equals + 1;
+    } else if (*next < argc) {
+      options.output = argv[(*next)++];
+    } else {
+      write_error_text("tolvane-scan: option '--%s' requires an argument\n", name);
+      return usage_error();
+    }
+    return PARSED_RUN;
+  }
+  if (equals != nullptr) {
+    write_error_text("tolvane-scan: option '--%s' doesn't allow an argument\n", name);
+    return usage_error();
+  }
+  if (found == LONG_HELP) return print_help();
+  if (found == LONG_VERSION) return print_version();
+  options.verbose = true;
+  return PARSED_RUN;
+}
+
+}  // namespace
+
+Parsed read_command_line(int argc, char **argv, Options &options) {
+  bool options_end = false;
+  for (int next = 1; next < argc;) {
+    char *const word = argv[next++];
+    if (options_end || word[0] != '-' || word[1] == '\0') {
+      options.operands[options.count++] = word;  // "-" too: a file called so
+    } else if (std::strcmp(word, "--") == 0) {
+      options_end = true;
+    } else if (word[1] == '-') {
+      const Parsed parsed = read_long_option(options, argc, argv, &next);
+      if (parsed != PARSED_RUN) return parsed;
+    } else {
+      // Short options, several in one word: -v, -o DIR, -oDIR, -vo DIR.
+      for (const char *letter = word + 1; *letter != '\0'; ++letter) {
+        if (*letter == 'v') {
+          options.verbose = true;
+        } else if (*letter == 'o') {
+          if (letter[1] != '\0') {
+            options.output = letter + 1;
+          } else if (next < argc) {
+            options.output = argv[next++];
+          } else {
+            write_error_text("tolvane-scan: option requires an argument -- 'o'\n");
+            return usage_error();
+          }
+          break;
+        } else {
+          write_error_text("tolvane-scan: invalid option -- '%c'\n", *letter);
+          return usage_error();
+        }
+      }
+    }
+  }
+  if (options.output != nullptr && options.output[0] == '\0') {
+    write_error_text("tolvane-scan: -o needs a folder, not an empty name\n");
+    return usage_error();
+  }
+  return PARSED_RUN;
+}
+
+}  // namespace tolvane

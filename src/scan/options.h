@@ -1,0 +1,23 @@
+// tolvane-scan's command line: its options, operands, help and version.
+#pragma once
+
+namespace tolvane {
+
+struct Options {
+  bool verbose = false;          // -v
+  const char *output = nullptr;  // -o DIR, or null
+  char **operands = nullptr;     // room for every argument, given by the caller
+  int count = 0;                 // how many operands were named
+};
+
+// The outcome of reading the command line.
+enum Parsed { PARSED_RUN, PARSED_EXIT_OK, PARSED_EXIT_TROUBLE };
+
+// Reads the options, which may stand anywhere before "--" (as GNU getopt
+// reads them), into `options`, and the operands into `options.operands`,
+// which has room for argc of them. Writes the help or the version and says
+// to exit 0, or reports a bad command line on standard error and says to
+// exit with trouble.
+Parsed read_command_line(int argc, char **argv, Options &options);
+
+}  // namespace tolvane

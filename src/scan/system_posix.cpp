@@ -1,0 +1,235 @@
+// tolvane-scan's calls to the system on POSIX systems: every folder held by
+// its descriptor, and everything in it opened from there (openat, mkdirat,
+// renameat), so that no path's length bounds a walk and no link is followed
+// where the scan did not mean to follow one.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/platform.h"
+#include "scan/system.h"
+
+namespace tolvane {
+
+struct Folder {
+  int descriptor;
+};
+
+namespace {
+
+// No program the scan could start inherits a descriptor of its own.
+#if defined(O_CLOEXEC)
+constexpr int CLOSE_ON_EXEC = O_CLOEXEC;
+#else
+constexpr int CLOSE_ON_EXEC = 0;
+#endif
+
+// Wraps an open descriptor of a folder; on failure closes it.
+int hold_folder(int descriptor, Folder **folder) {
+  if (descriptor < 0) return errno;
+  auto *const held = static_cast<Folder *>(std::malloc(sizeof(Folder)));
+  if (held == nullptr) {
+    close(descriptor);
+    return ENOMEM;
+  }
+  held->descriptor = descriptor;
+  *folder = held;
+  return 0;
+}
+
+// A folder's entries as they are read: an array that grows as needed.
+struct EntryList {
+  FolderEntry *entries = nullptr;
+  std::size_t count = 0;
+  std::size_t room = 0;
+};
+
+// Adds a copy of `name` to `list`; false when memory runs out.
+bool add_entry(EntryList &list, const char *name, bool is_folder) {
+  if (list.count == list.room) {
+    const std::size_t room = list.room == 0 ? 64 : 2 * list.room;
+    auto *const grown =
+        static_cast<FolderEntry *>(std::realloc(list.entries, room * sizeof(FolderEntry)));
+    if (grown == nullptr) return false;
+    list.entries = grown;
+    list.room = room;
+  }
+  const std::size_t length = std::strlen(name);
+  auto *const copy = static_cast<char *>(std::malloc(length + 1));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, name, length + 1);
+  list.entries[list.count++] = FolderEntry{copy, is_folder};
+  return true;
+}
+
+bool is_dot_or_dot_dot(const char *name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+int open_folder(const char *path, Folder **folder) {
+  return hold_folder(open(path, O_RDONLY | O_DIRECTORY | CLOSE_ON_EXEC), folder);
+}
+
+int open_folder_in(Folder *parent, const char *name, Folder **folder) {
+  return hold_folder(
+      openat(parent->descriptor, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | CLOSE_ON_EXEC),
+      folder);
+}
+
+void close_folder(Folder *folder) {
+  close(folder->descriptor);
+  std::free(folder);
+}
+
+void free_folder_entries(FolderEntry *entries, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) std::free(entries[i].name);
+  std::free(entries);
+}
+
+int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
+  // The stream of entries takes a descriptor of its own, and closes it.
+  const int descriptor = fcntl(folder->descriptor, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) return errno;
+  DIR *const stream = fdopendir(descriptor);
+  if (stream == nullptr) {
+    const int error = errno;
+    close(descriptor);
+    return error;
+  }
+  EntryList list;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent *const entry = readdir(stream);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    if (is_dot_or_dot_dot(entry->d_name)) continue;
+    // A symbolic link to a folder is no folder here: not followed.
+    bool is_folder = false;
+#if defined(DT_DIR)
+    if (entry->d_type != DT_UNKNOWN) {
+      is_folder = entry->d_type == DT_DIR;
+    } else
+#endif
+    {
+      struct stat status;
+      is_folder = fstatat(folder->descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISDIR(status.st_mode);
+    }
+    if (!add_entry(list, entry->d_name, is_folder)) {
+      error = ENOMEM;
+      break;
+    }
+  }
+  closedir(stream);
+  if (error != 0) {
+    free_folder_entries(list.entries, list.count);
+    return error;
+  }
+  *entries = list.entries;
+  *count = list.count;
+  return 0;
+}
+
+int is_folder(const char *path, bool *folder) {
+  struct stat status;
+  if (stat(path, &status) != 0) return errno;
+  *folder = S_ISDIR(status.st_mode);
+  return 0;
+}
+
+std::FILE *open_image_in(Folder *folder, const char *name) {
+  return image_stream(openat(folder->descriptor, name, O_RDONLY | O_NONBLOCK | CLOSE_ON_EXEC));
+}
+
+int make_folders(const char *path) {
+  const std::size_t length = std::strlen(path);
+  auto *const made = static_cast<char *>(std::malloc(length + 1));
+  if (made == nullptr) return ENOMEM;
+  std::memcpy(made, path, length + 1);
+  int error = 0;
+  // Each folder on the way, then the last; one there already is no failure.
+  for (std::size_t end = 1; end <= length && error == 0; ++end) {
+    if (end < length && made[end] != '/') continue;
+    made[end] = '\0';
+    if (mkdir(made, 0777) != 0 && errno != EEXIST) error = errno;
+    if (end < length) made[end] = '/';
+  }
+  std::free(made);
+  return error;
+}
+
+int make_folder_in(Folder *parent, const char *name, Folder **folder) {
+  if (mkdirat(parent->descriptor, name, 0777) != 0 && errno != EEXIST) return errno;
+  return open_folder_in(parent, name, folder);
+}
+
+std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE]) {
+  // A name of the process's own, and another after any that is taken.
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::snprintf(name, sizeof name, ".tolvane-scan-%ld-%u.tmp", static_cast<long>(getpid()),
+                  attempt);
+    const int descriptor = openat(folder->descriptor, name,
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | CLOSE_ON_EXEC, 0666);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    std::FILE *const file = fdopen(descriptor, "w");
+    if (file == nullptr) {
+      const int error = errno;
+      close(descriptor);
+      unlinkat(folder->descriptor, name, 0);
+      errno = error;
+    }
+    return file;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+int rename_in(Folder *folder, const char *from, const char *to) {
+  return renameat(folder->descriptor, from, folder->descriptor, to) == 0 ? 0 : errno;
+}
+
+void remove_in(Folder *folder, const char *name) { unlinkat(folder->descriptor, name, 0); }
+
+std::FILE *open_null_output() { return std::fopen("/dev/null", "w"); }
+
+OutputKind output_kind(std::FILE *stream) {
+  if (is_terminal(stream)) return OUTPUT_TERMINAL;
+  struct stat status;
+  struct stat null_device;
+  if (fstat(fileno(stream), &status) != 0) return OUTPUT_OTHER;
+  if (S_ISREG(status.st_mode)) return OUTPUT_FILE;
+  if (S_ISCHR(status.st_mode) && stat("/dev/null", &null_device) == 0 &&
+      status.st_rdev == null_device.st_rdev)
+    return OUTPUT_FILE;
+  return OUTPUT_OTHER;
+}
+
+int terminal_columns(std::FILE *stream) {
+  winsize size{};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+std::int64_t monotonic_milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace tolvane

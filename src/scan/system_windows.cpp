@@ -1,0 +1,392 @@
+// tolvane-scan's calls to the system on Windows. A folder is held open by a
+// handle that shares no right to delete or rename it, so that it cannot be
+// swapped for something else while the scan is inside it, and everything in
+// it is reached by its whole path in the \\?\ form, which no MAX_PATH
+// bounds. A reparse point (a symbolic link or a junction) below a folder is
+// never entered.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <direct.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "common/platform.h"
+#include "scan/system.h"
+
+namespace tolvane {
+
+struct Folder {
+  wchar_t *path;  // whole, in the \\?\ form, with no separator at its end
+  HANDLE handle;  // held until the folder is closed
+};
+
+namespace {
+
+// The error number closest to what a call of Windows gave.
+int error_number(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return EEXIST;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    default: return EIO;
+  }
+}
+
+int last_error() { return error_number(GetLastError()); }
+
+// `text` in UTF-16, in a new buffer; null when it is no UTF-8 or memory runs out.
+wchar_t *widen(const char *text) {
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  auto *const wide =
+      static_cast<wchar_t *>(std::malloc(sizeof(wchar_t) * static_cast<std::size_t>(units)));
+  if (wide != nullptr) MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, units);
+  return wide;
+}
+
+// `text` in UTF-8, in a new buffer; null when memory runs out.
+char *narrow(const wchar_t *text) {
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return nullptr;
+  auto *const utf8 = static_cast<char *>(std::malloc(static_cast<std::size_t>(bytes)));
+  if (utf8 != nullptr) WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, bytes, nullptr, nullptr);
+  return utf8;
+}
+
+// The whole path of `path` in the \\?\ form, with no separator at its end
+// but a drive's root's; null when it cannot be made (errno says why). A drive
+// named alone ("D:") is that drive's current folder, as "D:." is.
+wchar_t *whole_path(const char *path) {
+  wchar_t *const wide = widen(path);
+  if (wide == nullptr) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  wchar_t *whole = nullptr;
+  const DWORD units = GetFullPathNameW(wide, 0, whole, nullptr);
+  if (units == 0) {
+    errno = last_error();
+  } else {
+    // Room for the longest prefix, \\?\UNC\, before it.
+    whole = static_cast<wchar_t *>(std::malloc(sizeof(wchar_t) * (units + 8)));
+  }
+  if (whole != nullptr) {
+    wchar_t *const full = whole + 8;
+    GetFullPathNameW(wide, units, full, nullptr);
+    const wchar_t *prefix = L"\\\\?\\";
+    const wchar_t *rest = full;
+    if (std::wcsncmp(full, L"\\\\?\\", 4) == 0) {
+      prefix = L"";
+    } else if (std::wcsncmp(full, L"\\\\", 2) == 0) {
+      prefix = L"\\\\?\\UNC\\";
+      rest = full + 2;
+    }
+    std::size_t length = std::wcslen(rest);
+    std::memmove(whole + std::wcslen(prefix), rest, sizeof(wchar_t) * (length + 1));
+    std::memcpy(whole, prefix, sizeof(wchar_t) * std::wcslen(prefix));
+    length += std::wcslen(prefix);
+    while (length > 0 && whole[length - 1] == L'\\' && !(length >= 2 && whole[length - 2] == L':'))
+      whole[--length] = L'\0';
+  }
+  std::free(wide);
+  return whole;
+}
+
+// `folder`'s path joined with `name`, in a new buffer; null when it cannot be
+// made.
+wchar_t *path_in(const Folder *folder, const char *name) {
+  wchar_t *const wide = widen(name);
+  if (wide == nullptr) return nullptr;
+  const std::size_t folder_length = std::wcslen(folder->path);
+  const bool separator = folder_length == 0 || folder->path[folder_length - 1] != L'\\';
+  const std::size_t length = folder_length + (separator ? 1 : 0) + std::wcslen(wide);
+  auto *const joined = static_cast<wchar_t *>(std::malloc(sizeof(wchar_t) * (length + 1)));
+  if (joined != nullptr) {
+    std::memcpy(joined, folder->path, sizeof(wchar_t) * folder_length);
+    if (separator) joined[folder_length] = L'\\';
+    std::memcpy(joined + folder_length + (separator ? 1 : 0), wide,
+                sizeof(wchar_t) * (std::wcslen(wide) + 1));
+  }
+  std::free(wide);
+  return joined;
+}
+
+// Opens the folder at the whole path `path` and holds it; a reparse point is
+// refused unless `follow`. Takes `path` over, on failure too.
+int hold_folder(wchar_t *path, bool follow, Folder **folder) {
+  if (path == nullptr) return errno != 0 ? errno : ENOMEM;
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE handle =
+      CreateFileW(path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = last_error();
+    std::free(path);
+    return error;
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  int error = 0;
+  if (GetFileInformationByHandle(handle, &information) == 0) {
+    error = last_error();
+  } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !follow) {
+    error = ELOOP;
+  } else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    error = ENOTDIR;
+  }
+  auto *const held = error == 0 ? static_cast<Folder *>(std::malloc(sizeof(Folder))) : nullptr;
+  if (error == 0 && held == nullptr) error = ENOMEM;
+  if (error != 0) {
+    CloseHandle(handle);
+    std::free(path);
+    return error;
+  }
+  *held = Folder{path, handle};
+  *folder = held;
+  return 0;
+}
+
+// A folder's entries as they are read: an array that grows as needed.
+struct EntryList {
+  FolderEntry *entries = nullptr;
+  std::size_t count = 0;
+  std::size_t room = 0;
+};
+
+// Adds `name`, a new buffer it takes over, to `list`; false when memory runs out.
+bool add_entry(EntryList &list, char *name, bool is_folder) {
+  if (name == nullptr) return false;
+  if (list.count == list.room) {
+    const std::size_t room = list.room == 0 ? 64 : 2 * list.room;
+    auto *const grown =
+        static_cast<FolderEntry *>(std::realloc(list.entries, room * sizeof(FolderEntry)));
+    if (grown == nullptr) {
+      std::free(name);
+      return false;
+    }
+    list.entries = grown;
+    list.room = room;
+  }
+  list.entries[list.count++] = FolderEntry{name, is_folder};
+  return true;
+}
+
+bool is_dot_or_dot_dot(const wchar_t *name) {
+  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+// A stream over the handle of a file just opened; null when none can be made
+// (the handle is then closed).
+std::FILE *stream_of(HANDLE handle, int flags, const char *mode) {
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE *const stream = _fdopen(descriptor, mode);
+  if (stream == nullptr) _close(descriptor);
+  return stream;
+}
+
+}  // namespace
+
+int open_folder(const char *path, Folder **folder) {
+  errno = 0;
+  return hold_folder(whole_path(path), true, folder);
+}
+
+int open_folder_in(Folder *parent, const char *name, Folder **folder) {
+  errno = 0;
+  return hold_folder(path_in(parent, name), false, folder);
+}
+
+void close_folder(Folder *folder) {
+  CloseHandle(folder->handle);
+  std::free(folder->path);
+  std::free(folder);
+}
+
+void free_folder_entries(FolderEntry *entries, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) std::free(entries[i].name);
+  std::free(entries);
+}
+
+int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
+  wchar_t *const pattern = path_in(folder, "*");
+  if (pattern == nullptr) return ENOMEM;
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      FindFirstFileExW(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  std::free(pattern);
+  if (search == INVALID_HANDLE_VALUE) return last_error();
+  EntryList list;
+  int error = 0;
+  do {
+    if (is_dot_or_dot_dot(found.cFileName)) continue;
+    // A junction or a symbolic link to a folder is a reparse point: not followed.
+    const DWORD attributes = found.dwFileAttributes;
+    const bool is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    if (!add_entry(list, narrow(found.cFileName), is_folder)) {
+      error = ENOMEM;
+      break;
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  if (error == 0 && GetLastError() != ERROR_NO_MORE_FILES) error = last_error();
+  FindClose(search);
+  if (error != 0) {
+    free_folder_entries(list.entries, list.count);
+    return error;
+  }
+  *entries = list.entries;
+  *count = list.count;
+  return 0;
+}
+
+int is_folder(const char *path, bool *folder) {
+  errno = 0;
+  wchar_t *const whole = whole_path(path);
+  if (whole == nullptr) return errno != 0 ? errno : ENOMEM;
+  const DWORD attributes = GetFileAttributesW(whole);
+  const int error = attributes == INVALID_FILE_ATTRIBUTES ? last_error() : 0;
+  std::free(whole);
+  if (error != 0) return error;
+  *folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return 0;
+}
+
+std::FILE *open_image_in(Folder *folder, const char *name) {
+  wchar_t *const path = path_in(folder, name);
+  if (path == nullptr) return nullptr;
+  const HANDLE handle =
+      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::free(path);
+  return stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
+}
+
+int make_folders(const char *path) {
+  const std::size_t length = std::strlen(path);
+  auto *const made = static_cast<char *>(std::malloc(length + 1));
+  if (made == nullptr) return ENOMEM;
+  std::memcpy(made, path, length + 1);
+  int error = 0;
+  // Each folder on the way, then the last; a drive or a share's root is not
+  // made, and one there already is no failure.
+  for (std::size_t end = 1; end <= length && error == 0; ++end) {
+    if (end < length && !is_path_separator(made[end])) continue;
+    if (made[end - 1] == ':' || is_path_separator(made[end - 1])) continue;
+    const char kept = made[end];
+    made[end] = '\0';
+    if (_mkdir(made) != 0 && errno != EEXIST) error = errno;
+    made[end] = kept;
+  }
+  std::free(made);
+  return error;
+}
+
+int make_folder_in(Folder *parent, const char *name, Folder **folder) {
+  wchar_t *const path = path_in(parent, name);
+  if (path == nullptr) return ENOMEM;
+  const bool made = CreateDirectoryW(path, nullptr) != 0;
+  const int error = made || GetLastError() == ERROR_ALREADY_EXISTS ? 0 : last_error();
+  std::free(path);
+  if (error != 0) return error;
+  return open_folder_in(parent, name, folder);
+}
+
+std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE]) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::snprintf(name, sizeof name, ".tolvane-scan-%lu-%u.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+    wchar_t *const path = path_in(folder, name);
+    if (path == nullptr) {
+      errno = ENOMEM;
+      return nullptr;
+    }
+    const HANDLE handle = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::free(path);
+    if (handle == INVALID_HANDLE_VALUE) {
+      errno = last_error();
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    // A text stream, as standard output is: each line end CR LF.
+    std::FILE *const file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
+    if (file == nullptr) {
+      remove_in(folder, name);
+      errno = EIO;
+    }
+    return file;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+int rename_in(Folder *folder, const char *from, const char *to) {
+  wchar_t *const old_path = path_in(folder, from);
+  wchar_t *const new_path = path_in(folder, to);
+  int error = ENOMEM;
+  if (old_path != nullptr && new_path != nullptr) {
+    // A folder at `to` is no place for a file.
+    const DWORD attributes = GetFileAttributesW(new_path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+      error = EISDIR;
+    else
+      error = MoveFileExW(old_path, new_path, MOVEFILE_REPLACE_EXISTING) != 0 ? 0 : last_error();
+  }
+  std::free(old_path);
+  std::free(new_path);
+  return error;
+}
+
+void remove_in(Folder *folder, const char *name) {
+  wchar_t *const path = path_in(folder, name);
+  if (path != nullptr) DeleteFileW(path);
+  std::free(path);
+}
+
+std::FILE *open_null_output() { return std::fopen("NUL", "w"); }
+
+namespace {
+HANDLE handle_of(std::FILE *stream) {
+  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(_fileno(stream)));
+}
+}  // namespace
+
+OutputKind output_kind(std::FILE *stream) {
+  if (is_terminal(stream)) return OUTPUT_TERMINAL;
+  const HANDLE handle = handle_of(stream);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return OUTPUT_OTHER;
+  // A file, or the NUL device: a character device that is no console.
+  const DWORD type = GetFileType(handle);
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_CHAR ? OUTPUT_FILE : OUTPUT_OTHER;
+}
+
+int terminal_columns(std::FILE *stream) {
+  CONSOLE_SCREEN_BUFFER_INFO information;
+  if (GetConsoleScreenBufferInfo(handle_of(stream), &information) == 0) return 0;
+  return information.srWindow.Right - information.srWindow.Left + 1;
+}
+
+std::int64_t monotonic_milliseconds() { return static_cast<std::int64_t>(GetTickCount64()); }
+
+}  // namespace tolvane
