@@ -2,6 +2,8 @@
 // tolvane's own on every shape, its notes, operands, options and statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,51 +18,15 @@
 #include "published_shapes.h"
 #include "scan/notes.h"
 #include "support/broken_game.h"
+#include "support/faulty_stream.h"
 #include "support/process.h"
+#include "support/scan_run.h"
 #include "two_side_game.h"
 
 namespace fs = std::filesystem;
 
 namespace tolvane::testing {
 namespace {
-
-const std::string SEP(1, PATH_SEPARATOR);
-
-// The bytes of the game's two whole sides.
-constexpr std::size_t GAME_SIDES_BYTES = std::size_t{2} * SIDE_BYTES;
-
-void write_file(const std::string &path, const std::vector<std::uint8_t> &bytes) {
-  std::ofstream out(fs::u8path(path), std::ios::binary);
-  out.write(reinterpret_cast<const char *>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string read_whole(const std::string &path) {
-  std::ifstream in(fs::u8path(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-RunResult run_scan(const std::vector<std::string> &arguments) {
-  RunOptions options;
-  options.executable = scan_path();
-  return run_tool(arguments, options);
-}
-
-// The lines of `text`, each without the run's line end.
-std::vector<std::string> lines_of(const std::string &text, const std::string &line_end) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = text.find(line_end, at);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, end - at));
-    at = end + line_end.size();
-  }
-  return lines;
-}
 
 // Every image the suite builds: the game whole and broken one check at a
 // time, the shapes of published images and their near misses, the fuzzer's
@@ -75,6 +41,14 @@ std::vector<Shape> every_shape() {
     bytes[broken.offset] = broken.value;
     shapes.push_back({"broken-" + std::to_string(index++) + ".fds", bytes});
   }
+  // Disk and file names of control and high bytes: a listing written to a
+  // file keeps them, as tolvane writes them into a pipe.
+  shapes.push_back({"odd-name-bytes.fds",
+                    ImageBuilder()
+                        .side(std::string("\x1b\x9b\xff\x01", 4))
+                        .file(0, std::string("\x1b[2J\x07\x7f\x80\xff", 8), 0x6000, 0x10)
+                        .file(1, std::string("\xe3\x83\x87\xe3\x82\xa3\x0a\x0d", 8), 0x6010, 0x10)
+                        .bytes()});
   for (const Seed &seed : fuzz_seeds())
     shapes.push_back({"seed-" + seed.name + ".fds", seed.bytes});
   std::error_code ignored;
@@ -93,6 +67,22 @@ std::vector<Shape> every_shape() {
   return shapes;
 }
 
+// A line as it was before tolvane-scan escaped it: one that begins with a
+// backslash holds "\n" for a line feed and "\\" for a backslash.
+std::string unescaped(const std::string &line) {
+  if (line.empty() || line[0] != '\\') return line;
+  std::string text;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      text += line[i + 1] == 'n' ? '\n' : line[i + 1];
+      ++i;
+    } else {
+      text += line[i];
+    }
+  }
+  return text;
+}
+
 // For every image, tolvane-scan's status and lines are tolvane's own status
 // and diagnostics, and its listing file is tolvane's standard output, byte for
 // byte.
@@ -106,18 +96,29 @@ TEST(Scan, SaysWhatTolvaneSaysOfEveryImage) {
     names.push_back("fifo.fds");
   }
   const std::string listings = scratch_directory("listings");
-  for (const Shape &shape : every_shape()) {
+  std::vector<Shape> shapes = every_shape();
+  if (is_posix()) {
+    // Names that would forge a line if their lines were written as they are.
+    shapes.push_back({"forged.fds: OK\nline.fds", published_shape("cut.fds")});
+    shapes.push_back({"back\\slash.fds", two_side_game().bytes()});
+  }
+  for (const Shape &shape : shapes) {
     write_file(folder + SEP + shape.name, shape.bytes);
     names.push_back(shape.name);
   }
   const RunResult scanned = run_scan({"-v", "-o", listings, folder});
   ASSERT_EQ(scanned.status, 1) << scanned.err;
-  // Each image's lines, by the path they begin with.
+  // Each image's lines, the escape undone, by the longest path they begin with.
   std::map<std::string, std::vector<std::string>> said;
   for (const std::string &line : lines_of(scanned.out, scanned.line_end)) {
-    const std::size_t name_end = line.find(": ", folder.size() + SEP.size());
-    ASSERT_NE(name_end, std::string::npos) << line;
-    said[line.substr(0, name_end)].push_back(line.substr(name_end + 2));
+    const std::string text = unescaped(line);
+    std::string path;
+    for (const std::string &name : names) {
+      const std::string candidate = folder + SEP + name;
+      if (text.rfind(candidate + ": ", 0) == 0 && candidate.size() > path.size()) path = candidate;
+    }
+    ASSERT_FALSE(path.empty()) << line;
+    said[path].push_back(text.substr(path.size() + 2));
   }
   const std::string prefix = tool_real_path() + ": ";
   int attention = 0;
@@ -188,202 +189,87 @@ TEST(Scan, NotesTellEachCase) {
       {"cut-to-14-bytes.fds", {appended(SIGNATURE_BYTES - 1)}},
       {"only-side-cut.fds", {cut(SIDE_BYTES - 30000)}},
       {"no-side.fds", {"no whole side, and its bytes do not begin one: not a disk image"}},
+      // "FDS" with another fourth byte is no header: what follows the first
+      // side is then bytes appended.
+      {"fds-then-00.fds", {appended(16 + game_end() - SIDE_BYTES)}},
+      {"fds-then-1b.fds", {appended(16 + game_end() - SIDE_BYTES)}},
+      {"licence-side-a.fds", {trick}},
+      {"licence-appended.fds", {appended(41), trick}},
   };
-  // The sound ones, the damaged one and the blank rest with one byte
-  // astray have none.
+  // The sound ones, the damaged ones, and the blank rests with one byte
+  // astray or of another fill have none.
   EXPECT_EQ(notes, expected);
 }
 
-TEST(Scan, FailedMediumIsNoted) {
-  // A read error cannot be made in a file here: the notes are asked directly.
-  const std::string image = scratch_file("game.fds", two_side_game().bytes());
-  std::FILE *const file = open_image(image.c_str());
-  ASSERT_NE(file, nullptr);
-  const Notes notes =
-      find_notes(file, ImageOutcome{EXIT_READ_ERROR, std::int64_t{2} * SIDE_BYTES, -1});
-  std::fclose(file);
-  ASSERT_EQ(notes.count, 1U);
-  EXPECT_STREQ(notes.text[0],
-               "reading failed: the medium is at fault, not the image; copy it off and scan the "
-               "copy");
-}
-
-// A tree of folders: what is taken, in which order, and where listings go.
-class ScanTree : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = scratch_directory("collection");
-    const auto game = two_side_game().bytes();
-    const auto shapes = published_shapes();
-    const auto shape = [&](const std::string &name) {
-      for (const Shape &s : shapes)
-        if (s.name == name) return s.bytes;
-      throw std::logic_error(name);
-    };
-    for (const std::string &folder :
-         std::vector<std::string>{"a", "a" + SEP + "deep", "b", "c.fds", "empty"})
-      fs::create_directory(fs::u8path(root + SEP + folder));
-    write_file(root + SEP + "a" + SEP + "game.fds", game);
-    write_file(root + SEP + "a" + SEP + "deep" + SEP + "GAME.FDS", shape("headered.fds"));
-    write_file(root + SEP + "b" + SEP + "game.fds", shape("cut.fds"));
-    write_file(root + SEP + "b" + SEP + "notes.txt", shape("cut.fds"));
-    write_file(root + SEP + "c.fds" + SEP + "ディスク.fds", game);
-    write_file(root + SEP + "z.Fds", shape("empty.fds"));
-    headered = std::to_string(game_end() + 16 - SIDE_BYTES) + " excessive bytes";
-    cut = std::to_string(game_end() - SIDE_BYTES) + " excessive bytes";
-  }
-  std::string at(const std::string &below) const { return root + SEP + below; }
-
-  std::string root, headered, cut;
-};
-
-TEST_F(ScanTree, WalksEveryFolderInNameOrder) {
-  const std::string a_deep = "a" + SEP + "deep" + SEP + "GAME.FDS";
-  const std::string expected =
-      at(a_deep) + ": status 4: " + headered + "\n" +     //
-      at(a_deep) + ": status 4: Invalid disk header\n" +  //
-      at(a_deep) +
-      ": note: a 16-byte header in front: list a copy without its first 16 bytes, "
-      "padded with zeros to whole sides\n" +
-      at("a" + SEP + "game.fds") + ": OK\n" +                                //
-      at("b" + SEP + "game.fds") + ": status 0: " + cut + "\n" +             //
-      at("b" + SEP + "game.fds") + ": note: the last side is cut short, " +  //
-      std::to_string(GAME_SIDES_BYTES - game_end()) +                        //
-      " bytes missing: pad a copy with zeros to whole sides to list it\n" +  //
-      at("c.fds" + SEP + "ディスク.fds") + ": OK\n" +                        //
-      at("z.Fds") + ": note: an empty file: no side to list\n";
-  const RunResult first = run_scan({"--verbose", root});
-  expect_result(first, expected, "tolvane-scan: 3 of 5 images need attention\n", 1);
-  // Two runs say the same.
-  const RunResult again = run_scan({"--verbose", root});
-  EXPECT_EQ(again.out, first.out);
-}
-
-TEST_F(ScanTree, ListingsMirrorTheTree) {
-  const std::string listings = scratch_directory("listings");
-  const RunResult scanned = run_scan({"-o", listings, root});
-  EXPECT_EQ(scanned.status, 1);
-  std::vector<std::string> written;
-  for (const auto &entry : fs::recursive_directory_iterator(fs::u8path(listings)))
-    if (entry.is_regular_file())
-      written.push_back(entry.path().u8string().substr(listings.size() + 1));
-  std::sort(written.begin(), written.end());
-  const std::vector<std::string> expected = {"a" + SEP + "deep" + SEP + "GAME.FDS.txt",
-                                             "a" + SEP + "game.fds.txt", "b" + SEP + "game.fds.txt",
-                                             "c.fds" + SEP + "ディスク.fds.txt", "z.Fds.txt"};
-  EXPECT_EQ(written, expected);
-  // A folder of no image gets no folder of listings.
-  EXPECT_FALSE(fs::exists(fs::u8path(listings + SEP + "empty")));
-  // The same name in two folders: two listings, each its own image's.
-  EXPECT_EQ(read_whole(listings + SEP + "a" + SEP + "game.fds.txt"),
-            run_tool({at("a" + SEP + "game.fds")}).out);
-  EXPECT_EQ(read_whole(listings + SEP + "b" + SEP + "game.fds.txt"),
-            run_tool({at("b" + SEP + "game.fds")}).out);
-  // An image named alone: its listing by its own name.
-  const std::string alone = scratch_directory("alone");
-  EXPECT_EQ(run_scan({"-o", alone, at("b" + SEP + "game.fds")}).status, 1);
-  EXPECT_EQ(read_whole(alone + SEP + "game.fds.txt"), run_tool({at("b" + SEP + "game.fds")}).out);
-}
-
-// Operands, options and the statuses they end in: 0 all sound, 1 attention,
-// 2 trouble of the scan's own, which outranks attention.
-TEST_F(ScanTree, OperandsOptionsAndStatuses) {
-  const std::string game = at("a" + SEP + "game.fds");
-  const std::string missing = at("missing.fds");
-  const std::string file = at("b" + SEP + "notes.txt");
-  const std::string blocked = file + SEP + "listings";  // below a file: never a folder
-  const std::string try_help = "Try 'tolvane-scan --help' for more information.\n";
+// A note is told only from bytes that were read: a read that fails on the way
+// (a medium going bad) leaves the read failure's note alone, and says where
+// and why, so that the image's outcome becomes that failure. The notes are
+// asked of an image stream whose reads fail at a chosen byte.
+TEST(Scan, NotesAreToldOnlyFromBytesRead) {
+  if (!faulty_streams_supported()) GTEST_SKIP() << "no stream of the test's own here";
+  const std::string reading_failed = READING_FAILED_NOTE;
+  const std::int64_t side = SIDE_BYTES;
+  const auto end = static_cast<std::int64_t>(game_end());
   struct Case {
     const char *label;
-    std::vector<std::string> arguments;
-    std::string out;
-    std::string err;
-    int status;
+    const char *shape;
+    ExitStatus status;
+    std::int64_t failed_at;  // as the walk left it
+    std::size_t fault_at;
+    std::vector<std::string> notes;
+    bool read_fails;
   };
+  const std::string cut = "the last side is cut short, " +
+                          std::to_string(GAME_SIDES_BYTES - game_end()) +
+                          " bytes missing: pad a copy with zeros to whole sides to list it";
+  const std::string trick =
+      "the side announces more files than it holds and is blank after them: the licence-screen "
+      "trick, not damage";
   const Case cases[] = {
-      {"a sound image", {game}, "", "", 0},
-      {"a sound image, verbose", {"-v", game}, game + ": OK\n", "", 0},
-      {"options after operands", {game, "-v"}, game + ": OK\n", "", 0},
-      {"any name, as an operand",
-       {"-v", file},
-       file + ": status 0: " + cut + "\n" + file + ": note: the last side is cut short, " +
-           std::to_string(GAME_SIDES_BYTES - game_end()) +
-           " bytes missing: pad a copy with zeros to whole sides to list it\n",
-       "tolvane-scan: 1 of 1 images need attention\n",
-       1},
-      {"a missing operand, and the scan goes on",
-       {"-v", missing, game},
-       game + ": OK\n",
-       "tolvane-scan: cannot access '" + missing + "': No such file or directory\n",
-       2},
-      {"trouble outranks attention",
-       {missing, at("z.Fds")},
-       at("z.Fds") + ": note: an empty file: no side to list\n",
-       "tolvane-scan: cannot access '" + missing +
-           "': No such file or directory\n"
-           "tolvane-scan: 1 of 1 images need attention\n",
-       2},
-      {"a listing that cannot be written",
-       {"-o", blocked, game},
-       "",
-       "tolvane-scan: cannot make folder '" + blocked +
-           "': " + (is_posix() ? "Not a directory" : "No such file or directory") + "\n",
-       2},
-      {"-- ends the options",
-       {"--", "-v"},
-       "",
-       "tolvane-scan: cannot access '-v': No such file or directory\n",
-       2},
-      {"- is a file called so",
-       {"-"},
-       "",
-       "tolvane-scan: cannot access '-': No such file or directory\n",
-       2},
-      {"an unknown option",
-       {"-x", game},
-       "",
-       "tolvane-scan: invalid option -- 'x'\n" + try_help,
-       2},
-      {"an unknown long option",
-       {"--quiet"},
-       "",
-       "tolvane-scan: unrecognized option '--quiet'\n" + try_help,
-       2},
-      {"-o without its folder",
-       {game, "-o"},
-       "",
-       "tolvane-scan: option requires an argument -- 'o'\n" + try_help,
-       2},
-      {"--output= with no folder",
-       {"--output=", game},
-       "",
-       "tolvane-scan: -o needs a folder, not an empty name\n" + try_help,
-       2},
-      {"an ambiguous prefix",
-       {"--ver", game},
-       "",
-       "tolvane-scan: option '--ver' is ambiguous\n" + try_help,
-       2},
-      {"an argument to a flag",
-       {"--verbose=yes", game},
-       "",
-       "tolvane-scan: option '--verbose' doesn't allow an argument\n" + try_help,
-       2},
-      {"-o with a folder among others",
-       {"-o", blocked, root, game},
-       "",
-       "tolvane-scan: with -o, a folder must be named alone: '" + root + "'\n",
-       2},
-      {"-o with two images of one name",
-       {"-o", blocked, game, at("b" + SEP + "game.fds")},
-       "",
-       "tolvane-scan: with -o, '" + game + "' and '" + at("b" + SEP + "game.fds") +
-           "' would share a listing\n",
-       2},
+      {"a cut side's start unread", "cut.fds", EXIT_OK, side, SIDE_BYTES, {reading_failed}, true},
+      {"a cut side's start read, the fault past it",
+       "cut.fds",
+       EXIT_OK,
+       side,
+       SIDE_BYTES + SIGNATURE_BYTES,
+       {cut},
+       false},
+      {"a header unread", "headered.fds", EXIT_BAD_DISK_HEADER, 0, 0, {reading_failed}, true},
+      {"a blank rest unread",
+       "licence.fds",
+       EXIT_BAD_FILE_HEADER,
+       end,
+       game_end() + 5000,
+       {reading_failed},
+       true},
+      {"a blank rest read whole",
+       "licence.fds",
+       EXIT_BAD_FILE_HEADER,
+       end,
+       NO_FAULT,
+       {trick},
+       false},
+      {"the walk's own read failed",
+       "whole.fds",
+       EXIT_READ_ERROR,
+       -1,
+       NO_FAULT,
+       {reading_failed},
+       false},
   };
+  const std::vector<Shape> shapes = published_shapes();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
-    expect_result(run_scan(c.arguments), c.out, c.err, c.status);
+    const auto shape = std::find_if(shapes.begin(), shapes.end(),
+                                    [&c](const Shape &s) { return s.name == c.shape; });
+    ASSERT_NE(shape, shapes.end());
+    std::FILE *const image = open_faulty_stream(shape->bytes, c.fault_at, Fault::READ_ERROR);
+    ASSERT_NE(image, nullptr);
+    const Notes notes = find_notes(
+        image, ImageOutcome{c.status, static_cast<std::int64_t>(shape->bytes.size()), c.failed_at});
+    std::fclose(image);
+    EXPECT_EQ(std::vector<std::string>(notes.text, notes.text + notes.count), c.notes);
+    EXPECT_EQ(notes.read_error, c.read_fails ? EIO : 0);
   }
 }
 
@@ -395,38 +281,6 @@ TEST(Scan, HelpAndVersion) {
   const RunResult version = run_scan({"--version", "--help"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("tolvane-scan (tolvane) ", 0), 0U);
-}
-
-TEST(Scan, NoOperandIsTheCurrentFolder) {
-  // The scan starts where this test program is: in a folder of its own.
-  const std::string folder = scratch_directory("here");
-  write_file(folder + SEP + "game.fds", two_side_game().bytes());
-  const fs::path was = fs::current_path();
-  fs::current_path(fs::u8path(folder));
-  const RunResult scanned = run_scan({"-v"});
-  fs::current_path(was);
-  expect_result(scanned, "." + SEP + "game.fds: OK\n", "", 0);
-  // A folder named with its separator is not given a second one.
-  expect_result(run_scan({"-v", folder + SEP}), folder + SEP + "game.fds: OK\n", "", 0);
-}
-
-TEST(Scan, FoldersBelowAreNotFollowedThroughLinks) {
-  if (!is_posix()) GTEST_SKIP() << "symbolic links need privileges here";
-  const std::string folder = scratch_directory("loops");
-  write_file(folder + SEP + "game.fds", two_side_game().bytes());
-  // A link back to the folder itself, and one named like an image.
-  fs::create_directory_symlink(".", fs::u8path(folder + "/loop"));
-  fs::create_directory_symlink(".", fs::u8path(folder + "/loop.fds"));
-  expect_result(run_scan({"-v", folder}),
-                folder + "/game.fds: OK\n" + folder +
-                    "/loop.fds: status 2: Can't open disk image '" + folder + "/loop.fds'\n",
-                "tolvane-scan: 1 of 2 images need attention\n", 1);
-  // Named as an operand, a link is followed.
-  expect_result(run_scan({"-v", folder + "/loop"}),
-                folder + "/loop/game.fds: OK\n" + folder +
-                    "/loop/loop.fds: status 2: Can't open disk image '" + folder +
-                    "/loop/loop.fds'\n",
-                "tolvane-scan: 1 of 2 images need attention\n", 1);
 }
 
 TEST(Scan, TerminalShowsNoControlsFromAName) {
@@ -450,28 +304,133 @@ TEST(Scan, TerminalShowsNoControlsFromAName) {
                 "tolvane-scan: 1 of 1 images need attention\n", 1);
 }
 
-TEST(Scan, LongScanShowsItsProgressOnATerminal) {
-  if (!is_posix()) GTEST_SKIP() << "a terminal for standard error alone is tested on POSIX";
-  // Images that take a while each, as links to one: a scan of them runs past
-  // a second.
+// A folder whose scan runs past a second: links to one image of 32,800 sides
+// with 15 bytes appended, so that every image needs attention; their names
+// are short ("NN.fds").
+std::string slow_folder() {
   const std::string folder = scratch_directory("slow");
-  ASSERT_TRUE(write_large_image(folder + "/00.fds", 32800));
-  for (int link = 1; link < 40; ++link)
-    fs::create_hard_link(folder + "/00.fds", folder + "/" + std::to_string(link + 10) + ".fds");
-  RunOptions terminal;
-  terminal.executable = scan_path();
-  terminal.err = Target::terminal();
-  const RunResult scanned = run_tool({folder}, terminal);
-  EXPECT_EQ(scanned.status, 0);
-  EXPECT_EQ(scanned.out, "");
-  // One line that rewrites itself, counting, and is blanked at the end.
-  const std::string shown = "\rtolvane-scan: ";
-  ASSERT_EQ(scanned.err.rfind(shown, 0), 0U) << scanned.err;
-  const std::size_t last = scanned.err.rfind(shown);
-  const std::string last_line = scanned.err.substr(last, scanned.err.find('\r', last + 1) - last);
-  EXPECT_EQ(scanned.err.substr(last + last_line.size()),
-            "\r" + std::string(last_line.size() - 1, ' ') + "\r");
-  EXPECT_NE(last_line.find(" images, 0 need attention"), std::string::npos) << last_line;
+  const std::string first = folder + SEP + "10.fds";
+  EXPECT_TRUE(write_large_image(first, 32800));
+  std::ofstream(fs::u8path(first), std::ios::binary | std::ios::app) << "fifteen bytes!!";
+  for (int link = 11; link < 40; ++link)
+    fs::create_hard_link(fs::u8path(first),
+                         fs::u8path(folder + SEP + std::to_string(link) + ".fds"));
+  return folder;
+}
+
+// The screen a terminal shows for `text`: its lines, each carriage return
+// taking the cursor back to the line's start, where what follows overwrites;
+// blanks at a line's end are not told apart from none.
+std::vector<std::string> screen_lines(const std::string &text) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else if (c == '\r') {
+      column = 0;
+    } else {
+      std::string &line = lines.back();
+      if (column < line.size()) {
+        line[column] = c;
+      } else {
+        line += c;
+      }
+      ++column;
+    }
+  }
+  for (std::string &line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+// While a scan runs past a second, standard error on a terminal shows one
+// line that rewrites itself, counting, never wider than the terminal, and is
+// blanked at the end: only where no report line can cut into it on its way
+// to the same screen (standard output a file), never beside a pipe.
+TEST(Scan, ProgressOnlyWhereNoLineCanCutIntoIt) {
+  if (!is_posix()) GTEST_SKIP() << "a terminal for standard error alone is tested on POSIX";
+  const std::string folder = slow_folder();
+  const std::string count = "tolvane-scan: 30 of 30 images need attention\n";
+  struct Case {
+    const char *label;
+    Target out;
+    int columns;
+    std::size_t widest;  // how wide the progress line may be, 0 for none
+  };
+  const Case cases[] = {
+      {"standard output a file, a terminal of unknown width", Target{}, 0, 79},
+      {"standard output a file, a narrow terminal", Target{}, 20, 19},
+      {"standard output a pipe", Target::pipe(), 80, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    RunOptions options;
+    options.out = c.out;
+    options.err = Target::terminal();
+    options.err.columns = c.columns;
+    const RunResult scanned = run_scan({folder}, options);
+    EXPECT_EQ(scanned.status, 1);
+    EXPECT_EQ(lines_of(scanned.out, "\n").size(), 60U);
+    ASSERT_GE(scanned.err.size(), count.size());
+    EXPECT_EQ(scanned.err.substr(scanned.err.size() - count.size()), count);
+    const std::string shown = scanned.err.substr(0, scanned.err.size() - count.size());
+    if (c.widest == 0) {
+      EXPECT_EQ(shown, "");
+      continue;
+    }
+    // Each write begins with a carriage return; the last blanks the line.
+    ASSERT_EQ(shown.rfind("\rtolvane-scan: ", 0), 0U) << shown;
+    std::size_t widest = 0;
+    for (std::size_t at = 0; at < shown.size();) {
+      const std::size_t next = shown.find('\r', at + 1);
+      const std::size_t width = (next == std::string::npos ? shown.size() : next) - at - 1;
+      widest = std::max(widest, width);
+      at = next == std::string::npos ? shown.size() : next;
+    }
+    // A terminal narrower than the text gets it cut to fit.
+    if (c.widest < 30) {
+      EXPECT_EQ(widest, c.widest) << shown;
+    } else {
+      EXPECT_LE(widest, c.widest) << shown;
+    }
+    EXPECT_EQ(screen_lines(shown), std::vector<std::string>{""}) << "not blanked: " << shown;
+  }
+}
+
+// Both streams on one terminal, images needing attention on the way: no line
+// of the screen holds both progress text and a report line.
+TEST(Scan, ProgressNeverSharesALineOfTheScreen) {
+  if (!is_posix()) GTEST_SKIP() << "a pseudo-terminal for both streams is tested on POSIX";
+  const std::string folder = slow_folder();
+  // Report lines shorter than the progress line, which would leave its end
+  // showing if it were not blanked first.
+  const fs::path was = fs::current_path();
+  fs::current_path(fs::u8path(folder));
+  const RunResult scanned = run_scan({"."}, RunOptions::on_terminal());
+  fs::current_path(was);
+  EXPECT_EQ(scanned.status, 1);
+  std::vector<std::string> expected = {"tolvane-scan: 30 of 30 images need attention"};
+  for (int link = 10; link < 40; ++link) {
+    const std::string path = "./" + std::to_string(link) + ".fds";
+    expected.push_back(path + ": status 0: 15 excessive bytes");
+    expected.push_back(path +
+                       ": note: 15 bytes appended after the last side: no side is missing, "
+                       "list it as it is");
+  }
+  std::size_t progress_lines = 0;
+  for (const std::string &line : screen_lines(scanned.out)) {
+    if (line.empty()) continue;
+    if (std::find(expected.begin(), expected.end(), line) != expected.end()) continue;
+    const bool progress = line.rfind("tolvane-scan: ", 0) == 0 &&
+                          line.find(" need attention") != std::string::npos &&
+                          line.find(" of ") == std::string::npos;
+    EXPECT_TRUE(progress) << "a line of the screen mixes its text: " << line;
+    progress_lines += progress ? 1 : 0;
+  }
+  EXPECT_EQ(lines_of(scanned.out, "\n").size(), expected.size()) << scanned.out;
+  EXPECT_GT(scanned.out.find("\rtolvane-scan: "), 0U) << "no progress shown";
+  EXPECT_EQ(progress_lines, 0U) << "the progress line stays behind";
 }
 
 }  // namespace

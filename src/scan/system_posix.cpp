@@ -81,9 +81,16 @@ int open_folder(const char *path, Folder **folder) {
 }
 
 int open_folder_in(Folder *parent, const char *name, Folder **folder) {
-  return hold_folder(
+  const int error = hold_folder(
       openat(parent->descriptor, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | CLOSE_ON_EXEC),
       folder);
+  // Linux says ENOTDIR of a link that O_DIRECTORY meets before O_NOFOLLOW
+  // does: a link is told as one.
+  struct stat status;
+  if (error == ENOTDIR && fstatat(parent->descriptor, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(status.st_mode))
+    return ELOOP;
+  return error;
 }
 
 void close_folder(Folder *folder) {

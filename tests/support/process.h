@@ -34,16 +34,21 @@ struct Target {
     // result's `out`. For standard output (Windows only: elsewhere the lost
     // reader's signal ends the tool).
     LEAVING_READER,
+    PIPE,  // a pipe whose reader takes everything, read back (POSIX only)
   };
   Kind kind = CAPTURE;
   std::string name;
   std::size_t bytes = 0;
+  // A terminal's width in columns (POSIX); 0 leaves it unset, as a new
+  // pseudo-terminal has it.
+  int columns = 0;
 
   static Target terminal() { return {TERMINAL, ""}; }
   static Target closed() { return {CLOSED, ""}; }
   static Target path(std::string path) { return {PATH, std::move(path)}; }
   static Target named_pipe(std::string name) { return {NAMED_PIPE, std::move(name)}; }
   static Target leaving_reader(std::size_t bytes) { return {LEAVING_READER, "", bytes}; }
+  static Target pipe() { return {PIPE, ""}; }
 };
 
 // Standard input: the null device, or an empty pipe (POSIX only).

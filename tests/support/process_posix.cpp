@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -38,7 +39,7 @@ const std::vector<std::string> &emulator() {
 // receives exactly the bytes a program writes to it (no LF to CR LF).
 class Terminal {
  public:
-  Terminal() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+  explicit Terminal(int columns) : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
       throw std::system_error(errno, std::generic_category(), "posix_openpt");
     const char *name = ptsname(master_);
@@ -53,6 +54,11 @@ class Terminal {
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     if (tcsetattr(slave_, TCSANOW, &settings) != 0)
       throw std::system_error(errno, std::generic_category(), "tcsetattr");
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = columns > 0 ? 24 : 0;
+    if (ioctl(slave_, TIOCSWINSZ, &size) != 0)
+      throw std::system_error(errno, std::generic_category(), "TIOCSWINSZ");
   }
   ~Terminal() {
     close(slave_);
@@ -223,7 +229,9 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   std::unique_ptr<Terminal> terminal;
   const bool out_on_terminal = options.out.kind == Target::TERMINAL;
   const bool err_on_terminal = options.err.kind == Target::TERMINAL;
-  if (out_on_terminal || err_on_terminal) terminal = std::make_unique<Terminal>();
+  if (out_on_terminal || err_on_terminal)
+    terminal =
+        std::make_unique<Terminal>(out_on_terminal ? options.out.columns : options.err.columns);
   // Where a stream that is not closed is opened.
   const auto opened_at = [&terminal](const Target &target, const fs::path &capture) {
     if (target.kind == Target::TERMINAL) return terminal->path();
@@ -245,8 +253,18 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
+  // Standard output into a pipe, read as the run goes.
+  int out_pipe[2] = {-1, -1};
+  if (options.err.kind == Target::PIPE) throw std::logic_error("a pipe is for standard output");
+  if (options.out.kind == Target::PIPE) {
+    if (pipe(out_pipe) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+    posix_spawn_file_actions_addclose(&actions, out_pipe[1]);
+  }
   const std::pair<int, const std::string *> streams[] = {{1, &out_target}, {2, &err_target}};
   for (const auto &[descriptor, target] : streams) {
+    if ((descriptor == 1 ? options.out : options.err).kind == Target::PIPE) continue;
     if ((descriptor == 1 ? options.out : options.err).kind == Target::CLOSED) {
       posix_spawn_file_actions_addclose(&actions, descriptor);
     } else {
@@ -281,11 +299,28 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
     close(pipe_ends[0]);
     close(pipe_ends[1]);
   }
-  if (failed != 0) throw std::system_error(failed, std::generic_category(), "posix_spawn");
+  std::string piped;
+  std::thread reader;
+  if (out_pipe[0] >= 0) {
+    close(out_pipe[1]);
+    reader = std::thread([&piped, end = out_pipe[0]] {
+      char buffer[4096];
+      ssize_t got = 0;
+      while ((got = read(end, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) piped.append(buffer, static_cast<std::size_t>(got));
+      close(end);
+    });
+  }
+  if (failed != 0) {
+    if (reader.joinable()) reader.join();
+    throw std::system_error(failed, std::generic_category(), "posix_spawn");
+  }
   int wait_status =
       wait_for(child, options.time_limit_seconds);  // the W* macros of macOS take no const
 
+  if (reader.joinable()) reader.join();
   RunResult result;
+  result.out = piped;
   if (terminal) {
     // The terminal's text is the text of the stream on it.
     (out_on_terminal ? result.out : result.err) = terminal->received();

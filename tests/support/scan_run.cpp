@@ -1,0 +1,45 @@
+// What the tests of tolvane-scan share.
+#include "support/scan_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace tolvane::testing {
+
+void write_file(const std::string &path, const std::vector<std::uint8_t> &bytes) {
+  std::ofstream out(fs::u8path(path), std::ios::binary);
+  out.write(reinterpret_cast<const char *>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+std::string read_whole(const std::string &path) {
+  std::ifstream in(fs::u8path(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+RunResult run_scan(const std::vector<std::string> &arguments, RunOptions options) {
+  options.executable = scan_path();
+  return run_tool(arguments, options);
+}
+
+std::vector<std::string> lines_of(const std::string &text, const std::string &line_end) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find(line_end, at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + line_end.size();
+  }
+  return lines;
+}
+
+}  // namespace tolvane::testing

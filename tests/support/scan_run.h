@@ -1,0 +1,30 @@
+// What the tests of tolvane-scan share: files written and read by UTF-8
+// names, the scan run as a process, and its output taken line by line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "image_format.h"
+#include "support/process.h"
+
+namespace tolvane::testing {
+
+// The platform's folder separator, as text.
+const std::string SEP(1, PATH_SEPARATOR);
+
+// The bytes of the two-side game's two whole sides.
+constexpr std::size_t GAME_SIDES_BYTES = std::size_t{2} * SIDE_BYTES;
+
+void write_file(const std::string &path, const std::vector<std::uint8_t> &bytes);
+std::string read_whole(const std::string &path);
+
+// Runs the built tolvane-scan with `arguments`, its streams as `options` has them.
+RunResult run_scan(const std::vector<std::string> &arguments, RunOptions options = {});
+
+// The lines of `text`, each without the run's line end.
+std::vector<std::string> lines_of(const std::string &text, const std::string &line_end);
+
+}  // namespace tolvane::testing
