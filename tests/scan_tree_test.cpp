@@ -437,11 +437,17 @@ TEST(HostileTree, NoTreeTurnsTheScanAgainstItsUser) {
 // written as deep in the listings' tree. No path reaches the bottom, so the
 // test makes, reads and removes it from inside, a folder at a time.
 TEST(HostileTree, DepthIsBoundedByNoPath) {
-  if (!is_posix()) GTEST_SKIP() << "made and read a folder at a time here, as POSIX allows";
+  if (!is_posix())
+    GTEST_SKIP() << "the test's C runtime makes no folder past MAX_PATH, nor enters one";
   const std::string root = scratch_directory("deep");
   const std::string listings = scratch_directory("deep-listings");
   const std::string name(60, 'd');
+  std::string below;
+  for (int level = 0; level < 100; ++level) below += name + SEP;
+  const auto game = two_side_game().bytes();
+  const std::string expected = run_tool({scratch_file("shallow.fds", game)}).out;
   const fs::path was = fs::current_path();
+  // Enters the bottom of the tree under `top`, making its folders when `make`.
   const auto go_to_bottom = [&name](const std::string &top, bool make) {
     fs::current_path(fs::u8path(top));
     for (int level = 0; level < 100; ++level) {
@@ -450,16 +456,13 @@ TEST(HostileTree, DepthIsBoundedByNoPath) {
     }
   };
   go_to_bottom(root, true);
-  write_file("deep.fds", two_side_game().bytes());
-  const std::string expected = run_tool({"deep.fds"}).out;  // tolvane, from where it lies
+  write_file("deep.fds", game);
   fs::current_path(was);
-  std::string below;
-  for (int level = 0; level < 100; ++level) below += name + "/";
-  expect_result(run_scan({"-v", "-o", listings, root}), root + "/" + below + "deep.fds: OK\n", "",
+  expect_result(run_scan({"-v", "-o", listings, root}), root + SEP + below + "deep.fds: OK\n", "",
                 0);
   go_to_bottom(listings, false);
   EXPECT_EQ(read_whole("deep.fds.txt"), expected);
-  fs::current_path(was);
+  // No path reaches the bottom to remove it by: from the inside out.
   for (const std::string &top : {root, listings}) {
     go_to_bottom(top, false);
     fs::remove("deep.fds");

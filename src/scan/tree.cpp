@@ -55,10 +55,10 @@ void check_one(Tree &tree, std::FILE *image, ListingFolder *folder, const char *
   const std::int64_t size = image != nullptr ? measure_image_size(image) : -1;
   ExitStatus status = EXIT_WRITE_ERROR;
   Listing listing{};
-  if (folder != nullptr && start_listing(*tree.listings, tree.report, *folder, name, tree.path,
-                                         tree.below_start, listing)) {
+  const bool listed = folder != nullptr && start_listing(*tree.listings, tree.report, *folder, name,
+                                                         tree.path, tree.below_start, listing);
+  if (listed) {
     status = walk_image(tree.checker, image, size, path, listing.file);
-    keep_listing(*tree.listings, tree.report, listing, tree.path, tree.below_start);
     // A listing that was not written whole tells nothing: the image is
     // walked again, from its start, for its verdict.
     if (status == EXIT_WRITE_ERROR && image != nullptr) std::rewind(image);
@@ -70,8 +70,11 @@ void check_one(Tree &tree, std::FILE *image, ListingFolder *folder, const char *
   } else {
     judge_image(tree.checker, tree.report, image, size, path, status);
   }
-  // Only read: nothing is lost if closing fails.
+  // Only read: nothing is lost if closing fails. Closed before its listing
+  // takes its place, which Windows refuses while the image is open under a
+  // name the listing replaces (a hard link).
   if (image != nullptr) std::fclose(image);
+  if (listed) keep_listing(*tree.listings, tree.report, listing, tree.path, tree.below_start);
 }
 
 // True when `entries` hold a folder called `name` and ".txt": its listings'
