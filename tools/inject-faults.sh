@@ -18,19 +18,28 @@
 #   status 8.
 # Runs are made with a fixed address layout (setarch -R), so that the break
 # the kernel would answer a refusal with is the one the trace shows.
-# With --scan the program is tolvane-scan, whose CASE is a folder (reading
-# its names is failed too), and each faulty run must instead:
+# With --scan the program is tolvane-scan, whose CASE is a folder it scans
+# with -o into a folder of listings (reading names, making folders, writing,
+# renaming and removing listings are failed too), and each faulty run must
+# instead:
 # - end by itself, never by a signal;
-# - end exactly as the sound run did, or with status 1 or 2, never 0: an
-#   image whose walk failed to read is named with status 9 (a read for a note
-#   that fails leaves only that note out), or the scan reports trouble of its
-#   own (status 2).
+# - end exactly as the sound run did, or with status 1 or 2, never 0;
+# - say what the sound run said of every image, but of an image whose
+#   reading failed (its status 9 line and note) or whose opening failed (its
+#   status 2 line); an image goes unsaid only when the scan reports it could
+#   not reach its operand, read a folder, find memory or write standard
+#   output;
+# - leave no listing but the sound run's, byte for byte (of an image said
+#   anew, what tolvane lists of it then: the start of the sound listing), and
+#   no file of its own in the listings' folder;
+# - change no image (checked once all its runs are done).
 # Needs: strace.
 # Usage: tools/inject-faults.sh [--only CALL,...] [--scan] PROGRAM CASE...
 #   A CASE is an image path (a missing one too), or --no-argument; --only
 #   fails those calls alone (read, say, for images of many entries).
 set -euo pipefail
 calls=openat,newfstatat,fstat,fcntl,lseek,read,write,ioctl,readlink,close,mmap,munmap,brk,getdents64
+calls=$calls,mkdir,mkdirat,renameat,unlinkat
 failed_calls=$calls
 if [ "${1:-}" = --only ]; then
   failed_calls=${2:?--only needs a list of calls}
@@ -52,6 +61,7 @@ trap 'rm -rf "$work"' EXIT
 # and $work/err.
 run() {
   local status=0
+  rm -rf "$work/listings"
   setarch -R strace -qq "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/both" </dev/null ||
     status=$?
   # strace's own warnings (a return value it says it would clip for 32-bit
@@ -60,12 +70,66 @@ run() {
   echo "$status"
 }
 
+# Fails unless the scan's faulty run said, left and changed only what it
+# may (see the head of this file); $1 says which run it was.
+check_scan() {
+  local what=$1 line path listing below
+  # A run that made no folder of listings left an empty one.
+  [ -d "$work/listings" ] || mkdir "$work/listings"
+  diff "$work/sound.out" "$work/out" >"$work/diff" || true
+  # A listing is the sound run's, or, for an image said anew (it failed to
+  # open or to read), what tolvane lists of it then: the start of it.
+  while IFS= read -r line; do
+    case $line in
+      "Only in $work/sound-listings"*) continue ;;  # not written: trouble said so
+      "Files $work/sound-listings/"*" differ") below=${line#"Files $work/sound-listings/"} ;;
+      *) echo "$what: in the listings (a file of the scan's own?): $line" >&2; return 1 ;;
+    esac
+    below=${below%% and "$work/listings/"*}
+    listing=$work/listings/$below
+    if ! grep -qF -- "> $case/${below%.txt}: status " "$work/diff" ||
+      ! cmp -s "$listing" <(head -c "$(wc -c <"$listing")" "$work/sound-listings/$below"); then
+      echo "$what: $below is not the sound run's listing" >&2
+      return 1
+    fi
+  done < <(diff -rq "$work/sound-listings" "$work/listings" 2>&1)
+  # Lines said anew: only a failed read's or a failed open's, and the
+  # diagnostics before it, now with its status.
+  while IFS= read -r line; do
+    case $line in
+      *": status 9: Can't read disk image '"*"': Input/output error") continue ;;
+      *": note: reading failed: the medium is at fault, not the image; copy it off and scan the copy") continue ;;
+      *": status 2: Can't open disk image '"*"'") continue ;;
+      *": status "[29]": "*)
+        path=${line%%: status *}
+        grep -F -- "$path: status " "$work/sound.out" | grep -qF -- ": ${line#*: status ?: }" && continue ;;
+    esac
+    echo "$what: said $line" >&2
+    return 1
+  done < <(sed -n 's/^> //p' "$work/diff")
+  # Lines of the sound run unsaid: those of an image said anew, or of what
+  # the scan reported it could not do.
+  grep -qE "cannot (access|read folder|write standard output|open the null device)|out of memory" \
+    "$work/err" && return 0
+  while IFS= read -r line; do
+    path=${line%%: *}
+    grep -qF -- "> $path: " "$work/diff" ||
+      { echo "$what: left unsaid: $line" >&2; return 1; }
+  done < <(sed -n 's/^< //p' "$work/diff")
+}
+
 for case in "$@"; do
   arguments=()
   [ "$case" = --no-argument ] || arguments=("$case")
+  if [ -n "$scan" ]; then
+    arguments=(-o "$work/listings" "$case")
+    (cd "$case" && find . -type f -exec sha256sum {} +) >"$work/images.sha256"
+  fi
   sound_status=$(run -o "$work/trace" -e trace="$calls")
   mv "$work/out" "$work/sound.out"
   mv "$work/err" "$work/sound.err"
+  rm -rf "$work/sound-listings"
+  [ -z "$scan" ] || cp -r "$work/listings" "$work/sound-listings"
   # One line per call from the tool's first own call on: the call, its
   # ordinal among the calls of that name, what to inject, and, for a write,
   # its descriptor. The tool's first call opens the image it was given, or
@@ -94,6 +158,9 @@ for case in "$@"; do
     status=$(run -o /dev/null -e trace="$name" -e inject="$name:$fault:when=$ordinal")
     what="$case: $name #$ordinal failed ($fault)"
     [ "$status" -lt 128 ] || { echo "$what: ended by signal $((status - 128))" >&2; exit 1; }
+    if [ -n "$scan" ] && [ "$descriptor" != 1 ]; then
+      check_scan "$what" || { cat "$work/err" >&2; exit 1; }
+    fi
     if [ "$status" = "$sound_status" ] && cmp -s "$work/out" "$work/sound.out"; then
       if cmp -s "$work/err" "$work/sound.err"; then
         echo "  $what: as the sound run"
@@ -115,13 +182,9 @@ for case in "$@"; do
         cat "$work/err" >&2
         exit 1
       fi
-      # A read of the walk names the image with status 9; a read for a note
-      # that fails only leaves that note out.
-      if [ "$name" = read ] && [ "$descriptor" -gt 2 ] && [ "$status" = 1 ] &&
-        ! grep -q ": status 9: Can't read disk image '.*': Input/output error$" "$work/out" &&
-        ! cmp -s <(grep -v ': note: ' "$work/out") <(grep -v ': note: ' "$work/sound.out"); then
-        echo "$what: a failed read of an image is named with no status 9:" >&2
-        cat "$work/out" >&2
+      # A failed write or close of standard output loses lines: trouble.
+      if [ "$descriptor" = 1 ] && [ "$status" != 2 ]; then
+        echo "$what: a failed write of standard output gave status $status" >&2
         exit 1
       fi
       echo "  $what: status $status: $(tail -n 1 "$work/err")"
@@ -149,6 +212,10 @@ for case in "$@"; do
     echo "  $what: status $status after $(wc -l <"$work/out") lines: $(tail -n 1 "$work/err")"
     reported=$((reported + 1))
   done <"$work/calls"
+  if [ -n "$scan" ] && ! (cd "$case" && sha256sum --quiet -c "$work/images.sha256") >/dev/null; then
+    echo "$case: an image changed" >&2
+    exit 1
+  fi
   echo "$case (status $sound_status): $((unchanged + reported)) calls failed one at a time:" \
     "$reported ended otherwise, as each must, $unchanged ended as the sound run did"
 done
