@@ -56,11 +56,11 @@ bool is_pty_pipe_name(const char *name);
 // console's code page.
 void write_standard_error(const char *text, std::size_t length);
 
-// Writes `length` bytes of UTF-8 text to the output `stream`. On a Windows
-// console they are shown as their characters, whatever the console's code
-// page, after whatever the stream still holds; elsewhere they go through the
-// stream.
-void write_text(std::FILE *stream, const char *text, std::size_t length);
+// When `stream` writes to a Windows console: writes `length` bytes of UTF-8
+// text there as their characters, whatever the console's code page, after
+// whatever the stream still holds, and returns true. Anywhere else writes
+// nothing and returns false: the caller writes the bytes to the stream.
+bool write_console(std::FILE *stream, const char *text, std::size_t length);
 
 // Closes the descriptor under `stream` and leaves the stream open: whatever
 // stdio still holds for it, and writes to it later, go nowhere. For an

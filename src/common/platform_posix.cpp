@@ -79,8 +79,8 @@ void write_standard_error(const char *text, std::size_t length) {
   }
 }
 
-void write_text(std::FILE *stream, const char *text, std::size_t length) {
-  std::fwrite(text, 1, length, stream);
+bool write_console(std::FILE * /*stream*/, const char * /*text*/, std::size_t /*length*/) {
+  return false;  // no console of Windows' here
 }
 
 bool executable_path(char *buffer, std::size_t capacity) {

@@ -63,7 +63,7 @@ bool is_pty_pipe(HANDLE handle) {
 // Writes UTF-8 text to a console as UTF-16, each line feed as CR LF, in one
 // call. The console then shows every character as written, whatever its own
 // code page; bytes that are no UTF-8 show as U+FFFD.
-void write_console(HANDLE console, const char *text, std::size_t length) {
+void show_on_console(HANDLE console, const char *text, std::size_t length) {
   if (length == 0 || length > static_cast<std::size_t>(INT_MAX)) return;
   const int units = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0);
   if (units <= 0) return;
@@ -113,7 +113,7 @@ void drop_output(std::FILE *stream) { _close(_fileno(stream)); }
 void write_standard_error(const char *text, std::size_t length) {
   const HANDLE handle = handle_of(stderr);
   if (is_console(handle)) {
-    write_console(handle, text, length);
+    show_on_console(handle, text, length);
   } else {
     // A file or a pipe, an MSYS2 terminal's too, gets the UTF-8 bytes; the
     // C runtime's stream turns each line feed into CR LF.
@@ -121,15 +121,13 @@ void write_standard_error(const char *text, std::size_t length) {
   }
 }
 
-void write_text(std::FILE *stream, const char *text, std::size_t length) {
+bool write_console(std::FILE *stream, const char *text, std::size_t length) {
   const HANDLE handle = handle_of(stream);
-  if (is_console(handle)) {
-    // What the stream holds goes first, so that lines keep their order.
-    std::fflush(stream);
-    write_console(handle, text, length);
-  } else {
-    std::fwrite(text, 1, length, stream);
-  }
+  if (!is_console(handle)) return false;
+  // What the stream holds goes first, so that lines keep their order.
+  std::fflush(stream);
+  show_on_console(handle, text, length);
+  return true;
 }
 
 bool executable_path(char *buffer, std::size_t capacity) {

@@ -76,8 +76,6 @@ void leave_listing_folder(ListingFolder &folder) {
 
 bool start_listing(Listings &listings, Report &report, ListingFolder &folder, const char *name,
                    const Text &path, std::size_t below_start, Listing &listing) {
-  // The tree's own folder mirrors the operand, wherever that begins.
-  if (folder.parent == nullptr) folder.path_length = below_start;
   if (!make_listing_folder(listings, report, folder, path, below_start)) return false;
   cut(listings.name, 0);
   append(listings.name, name);

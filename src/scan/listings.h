@@ -20,7 +20,7 @@ namespace tolvane {
 struct ListingFolder {
   ListingFolder *parent;    // null for the tree's own folder, -o's
   const char *name;         // its name in the parent's folder
-  std::size_t path_length;  // how much of the scan's path names its folder of images
+  std::size_t path_length;  // how much of the scan's path names its folder of images (0: -o's)
   enum { UNMADE, MADE, FAILED } state;
   Folder *folder;  // held while MADE
 };

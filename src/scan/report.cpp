@@ -105,7 +105,9 @@ void say(Report &report, const char *path, const char *body, std::size_t body_le
   make_line(line, path, body, body_length);
   if (report.out_is_terminal) cut(line, make_terminal_safe(line.data, line.length));
   append(line, "\n");
-  write_text(stdout, line.data, line.length);
+  // A Windows console shows the line's characters; anything else takes its bytes.
+  if (!write_console(stdout, line.data, line.length))
+    std::fwrite(line.data, 1, line.length, stdout);
 }
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so that its formats are checked

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "scan/entries.h"
 #include "scan/system.h"
 
 namespace tolvane {
@@ -45,35 +46,6 @@ int hold_folder(int descriptor, Folder **folder) {
   return 0;
 }
 
-// A folder's entries as they are read: an array that grows as needed.
-struct EntryList {
-  FolderEntry *entries = nullptr;
-  std::size_t count = 0;
-  std::size_t room = 0;
-};
-
-// Adds a copy of `name` to `list`; false when memory runs out.
-bool add_entry(EntryList &list, const char *name, bool is_folder) {
-  if (list.count == list.room) {
-    const std::size_t room = list.room == 0 ? 64 : 2 * list.room;
-    auto *const grown =
-        static_cast<FolderEntry *>(std::realloc(list.entries, room * sizeof(FolderEntry)));
-    if (grown == nullptr) return false;
-    list.entries = grown;
-    list.room = room;
-  }
-  const std::size_t length = std::strlen(name);
-  auto *const copy = static_cast<char *>(std::malloc(length + 1));
-  if (copy == nullptr) return false;
-  std::memcpy(copy, name, length + 1);
-  list.entries[list.count++] = FolderEntry{copy, is_folder};
-  return true;
-}
-
-bool is_dot_or_dot_dot(const char *name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 }  // namespace
 
 int open_folder(const char *path, Folder **folder) {
@@ -98,11 +70,6 @@ void close_folder(Folder *folder) {
   std::free(folder);
 }
 
-void free_folder_entries(FolderEntry *entries, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) std::free(entries[i].name);
-  std::free(entries);
-}
-
 int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
   // The stream of entries takes a descriptor of its own, and closes it.
   const int descriptor = fcntl(folder->descriptor, F_DUPFD_CLOEXEC, 0);
@@ -122,7 +89,6 @@ int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
       error = errno;
       break;
     }
-    if (is_dot_or_dot_dot(entry->d_name)) continue;
     // A symbolic link to a folder is no folder here: not followed.
     bool is_folder = false;
 #if defined(DT_DIR)
@@ -141,13 +107,7 @@ int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
     }
   }
   closedir(stream);
-  if (error != 0) {
-    free_folder_entries(list.entries, list.count);
-    return error;
-  }
-  *entries = list.entries;
-  *count = list.count;
-  return 0;
+  return hand_over(list, error, entries, count);
 }
 
 int is_folder(const char *path, bool *folder) {

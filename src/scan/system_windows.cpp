@@ -15,6 +15,7 @@
 #include <cwchar>
 
 #include "common/platform.h"
+#include "scan/entries.h"
 #include "scan/system.h"
 
 namespace tolvane {
@@ -57,15 +58,6 @@ wchar_t *widen(const char *text) {
       static_cast<wchar_t *>(std::malloc(sizeof(wchar_t) * static_cast<std::size_t>(units)));
   if (wide != nullptr) MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, units);
   return wide;
-}
-
-// `text` in UTF-8, in a new buffer; null when memory runs out.
-char *narrow(const wchar_t *text) {
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return nullptr;
-  auto *const utf8 = static_cast<char *>(std::malloc(static_cast<std::size_t>(bytes)));
-  if (utf8 != nullptr) WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, bytes, nullptr, nullptr);
-  return utf8;
 }
 
 // The whole path of `path` in the \\?\ form, with no separator at its end
@@ -160,35 +152,6 @@ int hold_folder(wchar_t *path, bool follow, Folder **folder) {
   return 0;
 }
 
-// A folder's entries as they are read: an array that grows as needed.
-struct EntryList {
-  FolderEntry *entries = nullptr;
-  std::size_t count = 0;
-  std::size_t room = 0;
-};
-
-// Adds `name`, a new buffer it takes over, to `list`; false when memory runs out.
-bool add_entry(EntryList &list, char *name, bool is_folder) {
-  if (name == nullptr) return false;
-  if (list.count == list.room) {
-    const std::size_t room = list.room == 0 ? 64 : 2 * list.room;
-    auto *const grown =
-        static_cast<FolderEntry *>(std::realloc(list.entries, room * sizeof(FolderEntry)));
-    if (grown == nullptr) {
-      std::free(name);
-      return false;
-    }
-    list.entries = grown;
-    list.room = room;
-  }
-  list.entries[list.count++] = FolderEntry{name, is_folder};
-  return true;
-}
-
-bool is_dot_or_dot_dot(const wchar_t *name) {
-  return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
-}
-
 // A stream over the handle of a file just opened; null when none can be made
 // (the handle is then closed).
 std::FILE *stream_of(HANDLE handle, int flags, const char *mode) {
@@ -221,11 +184,6 @@ void close_folder(Folder *folder) {
   std::free(folder);
 }
 
-void free_folder_entries(FolderEntry *entries, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) std::free(entries[i].name);
-  std::free(entries);
-}
-
 int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
   wchar_t *const pattern = path_in(folder, "*");
   if (pattern == nullptr) return ENOMEM;
@@ -237,25 +195,25 @@ int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
   EntryList list;
   int error = 0;
   do {
-    if (is_dot_or_dot_dot(found.cFileName)) continue;
     // A junction or a symbolic link to a folder is a reparse point: not followed.
     const DWORD attributes = found.dwFileAttributes;
     const bool is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    if (!add_entry(list, narrow(found.cFileName), is_folder)) {
+    // A name of up to 255 UTF-16 units, each at most three bytes of UTF-8.
+    char name[3 * MAX_PATH + 1];
+    if (WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr) <=
+        0) {
+      error = EIO;
+      break;
+    }
+    if (!add_entry(list, name, is_folder)) {
       error = ENOMEM;
       break;
     }
   } while (FindNextFileW(search, &found) != 0);
   if (error == 0 && GetLastError() != ERROR_NO_MORE_FILES) error = last_error();
   FindClose(search);
-  if (error != 0) {
-    free_folder_entries(list.entries, list.count);
-    return error;
-  }
-  *entries = list.entries;
-  *count = list.count;
-  return 0;
+  return hand_over(list, error, entries, count);
 }
 
 int is_folder(const char *path, bool *folder) {

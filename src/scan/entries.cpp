@@ -1,0 +1,42 @@
+// A folder's entries as the system files read them.
+#include "scan/entries.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane {
+
+bool add_entry(EntryList &list, const char *name, bool is_folder) {
+  if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return true;
+  if (list.count == list.room) {
+    const std::size_t room = list.room == 0 ? 64 : 2 * list.room;
+    auto *const grown =
+        static_cast<FolderEntry *>(std::realloc(list.entries, room * sizeof(FolderEntry)));
+    if (grown == nullptr) return false;
+    list.entries = grown;
+    list.room = room;
+  }
+  const std::size_t length = std::strlen(name);
+  auto *const copy = static_cast<char *>(std::malloc(length + 1));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, name, length + 1);
+  list.entries[list.count++] = FolderEntry{copy, is_folder};
+  return true;
+}
+
+int hand_over(EntryList &list, int error, FolderEntry **entries, std::size_t *count) {
+  if (error != 0) {
+    free_folder_entries(list.entries, list.count);
+    return error;
+  }
+  *entries = list.entries;
+  *count = list.count;
+  return 0;
+}
+
+void free_folder_entries(FolderEntry *entries, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) std::free(entries[i].name);
+  std::free(entries);
+}
+
+}  // namespace tolvane
