@@ -130,8 +130,11 @@ for shell in "${shells[@]}"; do
   [ "$status" = 1 ] || fail "tolvane-scan in $shell: exit status $status" "$(cat "$work/scan.err")"
   grep -v ': note: ' "$work/scan.out" | cmp -s - "$work/scan.expected" ||
     fail "tolvane-scan in $shell does not give tolvane's statuses and diagnostics:" "$(cat "$work/scan.out")"
-  [ "$(cat "$work/scan.err")" = "tolvane-scan: $attention of $checked images need attention" ] ||
-    fail "tolvane-scan in $shell ends with:" "$(cat "$work/scan.err")"
+  # The count of each case is the test suite's to check.
+  case $(cat "$work/scan.err") in
+    "tolvane-scan: $attention of $checked images need attention: "*) ;;
+    *) fail "tolvane-scan in $shell ends with:" "$(cat "$work/scan.err")" ;;
+  esac
   unchanged "tolvane-scan in $shell"
   # Keeping the listings: one per image, tolvane's own, but for the name too
   # long for one more .txt, which is the scan's own trouble.
@@ -140,9 +143,8 @@ for shell in "${shells[@]}"; do
   as_reader "$shell" "$images" "$keeping" >"$work/keep.out" 2>"$work/keep.err" || status=$?
   [ "$status" = 2 ] || fail "tolvane-scan -o in $shell: exit status $status" "$(cat "$work/keep.err")"
   cmp -s "$work/keep.out" "$work/scan.out" || fail "tolvane-scan -o in $shell says other things"
-  [ "$(cat "$work/keep.err")" = "$(printf '%s\n' \
-    "tolvane-scan: cannot write listing '$listings/$long.txt': File name too long" \
-    "tolvane-scan: $attention of $checked images need attention")" ] ||
+  [ "$(head -n 1 "$work/keep.err")" = "tolvane-scan: cannot write listing '$listings/$long.txt': File name too long" ] &&
+    tail -n +2 "$work/keep.err" | cmp -s - "$work/scan.err" ||
     fail "tolvane-scan -o in $shell reports:" "$(cat "$work/keep.err")"
   written=$(find "$listings" -type f -printf . | wc -c)
   [ "$written" = $((checked - 1)) ] || fail "tolvane-scan -o in $shell wrote $written listings"
@@ -185,9 +187,31 @@ cp -p "$images/whole.fds" "$images/cut.fds" "$images/headered.fds" "$images/lice
 said=$(as_reader dash "$sample" "$scan" 2>"$work/sample.err") && fail "tolvane-scan passes the sample folder"
 [ "$said" = "$(command_of "$source_dir/README.md" scan-output)" ] ||
   fail "the README's sample of tolvane-scan is not what it says:" "$said"
-[ "$(cat "$work/sample.err")" = "tolvane-scan: 4 of 5 images need attention" ] ||
+[ "$(cat "$work/sample.err")" = "$(command_of "$source_dir/README.md" scan-count)" ] ||
   fail "tolvane-scan ends the README's sample with:" "$(cat "$work/sample.err")"
-echo "the README's sample of tolvane-scan is what it says"
+# With -H and --fixed: the headered image listed past its header, and a copy
+# of each image with a header or a side cut short, the same as one made by
+# hand, listing whole; the sample itself unchanged.
+fixing=$(command_of "$source_dir/README.md" scan-fixed)
+(cd "$sample" && find . -type f -exec sha256sum {} +) >"$work/sample.sha256"
+said=$(as_reader dash "$sample" "$fixing" 2>"$work/fixed.err") && fail "tolvane-scan -H --fixed passes the sample folder"
+[ "$said" = "$(command_of "$source_dir/README.md" scan-fixed-output)" ] ||
+  fail "the README's sample of tolvane-scan -H --fixed is not what it says:" "$said" "$(cat "$work/fixed.err")"
+fixed=$reader_home/fds-fixed
+[ "$(cd "$fixed" && LC_ALL=C ls)" = "$(printf '%s\n' cut.fds headered.fds)" ] ||
+  fail "tolvane-scan --fixed made:" "$(ls -A "$fixed")"
+{ cat "$sample/cut.fds"; head -c $((131000 - $(wc -c <"$sample/cut.fds"))) /dev/zero; } >"$work/cut-by-hand.fds"
+cmp -s "$fixed/cut.fds" "$work/cut-by-hand.fds" || fail "the fixed copy of cut.fds is not the image padded"
+tail -c +17 "$sample/headered.fds" >"$work/headered-by-hand.fds"
+head -c $((131000 - $(wc -c <"$work/headered-by-hand.fds"))) /dev/zero >>"$work/headered-by-hand.fds"
+cmp -s "$fixed/headered.fds" "$work/headered-by-hand.fds" ||
+  fail "the fixed copy of headered.fds is not the image without its header, padded"
+for copy in "$fixed"/*.fds; do
+  "$tool" "$copy" 2>"$work/copy.err" | cmp -s - <("$tool" "$demo") && [ ! -s "$work/copy.err" ] ||
+    fail "$copy does not list as the demo does"
+done
+(cd "$sample" && sha256sum --quiet -c "$work/sample.sha256") || fail "tolvane-scan --fixed changed an image"
+echo "the README's samples of tolvane-scan are what it says, and its fixed copies are the images made whole"
 
 # --- The recipes for images as they are published ------------------------------
 # The demo cut short, with and without a header, and with bytes appended: each
@@ -252,13 +276,14 @@ make_check "$demo" || fail "the Makefile rule fails the sound demo:" "$(cat "$wo
 [ ! -s "$work/make.out" ] || fail "the Makefile rule says something of the sound demo:" "$(cat "$work/make.out")"
 head -c $((131000 - 5)) "$demo" >"$work/five-short.fds"
 ! make_check "$work/five-short.fds" || fail "the Makefile rule passes the demo 5 bytes short"
-said "game.fds: diagnostics: 65495 excessive bytes; expected: none"
+said "game.fds: diagnostics, where none was expected:"
+said "game.fds: 65495 excessive bytes"
 said "game.fds: the listing is not game.expected:"
-said "game.fds: the last side is cut short, 5 bytes missing: pad a copy with zeros to whole sides to list it"
+said "game.fds: the last side is cut short, 5 bytes missing, none of them a file's: --fixed makes a copy padded with zeros to whole sides"
 grep -q 'status' "$work/make.out" && fail "the Makefile rule blames the status of a cut disk:" "$(cat "$work/make.out")"
 ! make_check "$shapes/second-side.fds" || fail "the Makefile rule passes a flipped block code"
 said "game.fds: status 5, expected 0"
-said "game.fds: diagnostics: Invalid file number header; expected: none"
+said "game.fds: Invalid file number header"
 # The licence-screen trick: its listing is the demo's with side B announcing
 # four files and no closing separator.
 trick=(STATUS=6 'DIAGNOSTIC=Invalid file header $$00')
@@ -266,9 +291,27 @@ trick=(STATUS=6 'DIAGNOSTIC=Invalid file header $$00')
 make_check "$images/licence.fds" "${trick[@]}" ||
   fail "the Makefile rule fails the licence-screen trick:" "$(cat "$work/make.out")"
 ! make_check "$images/ff-filled.fds" "${trick[@]}" || fail "the Makefile rule passes \$FF for \$00"
-said 'game.fds: diagnostics: Invalid file header $FF; expected: Invalid file header $00'
+said 'game.fds: diagnostics, where Invalid file header $00 was expected:'
+said 'game.fds: Invalid file header $FF'
 ! make_check "$demo" "${trick[@]}" || fail "the Makefile rule, set for the trick, passes the demo"
 ! make_check "$images/licence.fds" || fail "the Makefile rule passes the licence-screen trick unasked"
+# A disk in a folder of the build's, with two diagnostics: each on a line of
+# its own, and the notes named after the disk.
+mkdir "$build/out"
+chmod 777 "$build/out"
+cp "$images/licence-appended.fds" "$build/out/game.fds"
+"$tool" "$build/out/game.fds" >"$build/out/game.expected" 2>/dev/null || true
+as_reader dash "$build" "make -s check-disk DISK=out/game.fds EXPECTED=out/game.expected STATUS=6" \
+  >"$work/make.out" 2>&1 && fail "the Makefile rule passes a disk with two diagnostics for one"
+said 'out/game.fds: diagnostics, where none was expected:'
+said 'out/game.fds: 41 excessive bytes'
+said 'out/game.fds: Invalid file header $00'
+said 'out/game.fds: 41 bytes appended after the last side: no side is missing, list it as it is'
+as_reader dash "$build" "make -s clean DISK=out/game.fds EXPECTED=out/game.expected" ||
+  fail "make clean fails on a disk in a folder"
+[ "$(cd "$build/out" && LC_ALL=C ls)" = "$(printf '%s\n' game.expected game.fds)" ] ||
+  fail "make clean leaves in the disk's folder:" "$(ls "$build/out")"
+rm -r "$build/out"
 # make clean takes the rule's files away, and only those.
 as_reader dash "$build" "make -s clean" || fail "make clean fails"
 [ "$(cd "$build" && LC_ALL=C ls)" = "$(printf '%s\n' Makefile game.expected game.fds)" ] ||
@@ -282,6 +325,6 @@ said=$(as_reader dash "$build" "$line" 2>&1) || fail "the shell line fails the s
 [ -z "$said" ] || fail "the shell line says something of the sound demo:" "$said"
 cp "$work/five-short.fds" "$build/game.fds"
 said=$(as_reader dash "$build" "$line" 2>&1) && fail "the shell line passes the demo 5 bytes short"
-grep -qF "./game.fds: note: the last side is cut short, 5 bytes missing" <<<"$said" ||
+grep -qF "./game.fds: note: the last side is cut short, 5 bytes missing, none of them a file's" <<<"$said" ||
   fail "the shell line does not say why it fails:" "$said"
 echo "the Makefile rule and its shell line: the demo passes; a cut or a flipped block fails, saying which check and how many bytes; the licence-screen trick passes only when asked; make clean cleans"

@@ -144,10 +144,12 @@ TEST(Scan, SaysWhatTolvaneSaysOfEveryImage) {
     EXPECT_EQ(read_whole(listings + SEP + name + ".txt"), listed.out);
   }
   EXPECT_EQ(said.size(), names.size());
-  EXPECT_EQ(scanned.err,
-            with_line_ends("tolvane-scan: " + std::to_string(attention) + " of " +
-                               std::to_string(names.size()) + " images need attention\n",
-                           scanned.line_end));
+  // The closing count; how many of each case, the notes' own test checks.
+  EXPECT_EQ(scanned.err.rfind("tolvane-scan: " + std::to_string(attention) + " of " +
+                                  std::to_string(names.size()) + " images need attention: ",
+                              0),
+            0U)
+      << scanned.err;
 }
 
 // Each case the bytes tell, and the near misses that must not be taken for it.
@@ -164,11 +166,10 @@ TEST(Scan, NotesTellEachCase) {
           line.substr(at + 8));
   }
   const std::string header =
-      "a 16-byte header in front: list a copy without its first 16 bytes, padded with zeros to "
-      "whole sides";
-  const auto cut = [](std::size_t missing) {
-    return "the last side is cut short, " + std::to_string(missing) +
-           " bytes missing: pad a copy with zeros to whole sides to list it";
+      "a 16-byte header in front: -H lists the sides after it, --fixed makes a copy without it";
+  const auto cut = [](std::size_t missing, const std::string &loss = "none of them a file's") {
+    return "the last side is cut short, " + std::to_string(missing) + " bytes missing, " + loss +
+           ": --fixed makes a copy padded with zeros to whole sides";
   };
   const auto appended = [](std::size_t count) {
     return std::to_string(count) +
@@ -185,7 +186,8 @@ TEST(Scan, NotesTellEachCase) {
       {"licence.fds", {trick}},
       {"ff-filled.fds", {trick}},
       {"empty.fds", {"an empty file: no side to list"}},
-      {"cut-to-signature.fds", {cut(SIDE_BYTES - SIGNATURE_BYTES)}},
+      {"cut-to-signature.fds",
+       {cut(SIDE_BYTES - SIGNATURE_BYTES, "among them part of its side header")}},
       {"cut-to-14-bytes.fds", {appended(SIGNATURE_BYTES - 1)}},
       {"only-side-cut.fds", {cut(SIDE_BYTES - 30000)}},
       {"no-side.fds", {"no whole side, and its bytes do not begin one: not a disk image"}},
@@ -221,19 +223,14 @@ TEST(Scan, NotesAreToldOnlyFromBytesRead) {
   };
   const std::string cut = "the last side is cut short, " +
                           std::to_string(GAME_SIDES_BYTES - game_end()) +
-                          " bytes missing: pad a copy with zeros to whole sides to list it";
+                          " bytes missing, none of them a file's: --fixed makes a copy padded "
+                          "with zeros to whole sides";
   const std::string trick =
       "the side announces more files than it holds and is blank after them: the licence-screen "
       "trick, not damage";
   const Case cases[] = {
       {"a cut side's start unread", "cut.fds", EXIT_OK, side, SIDE_BYTES, {reading_failed}, true},
-      {"a cut side's start read, the fault past it",
-       "cut.fds",
-       EXIT_OK,
-       side,
-       SIDE_BYTES + SIGNATURE_BYTES,
-       {cut},
-       false},
+      {"a cut side read whole", "cut.fds", EXIT_OK, side, NO_FAULT, {cut}, false},
       {"a header unread", "headered.fds", EXIT_BAD_DISK_HEADER, 0, 0, {reading_failed}, true},
       {"a blank rest unread",
        "licence.fds",
@@ -265,11 +262,14 @@ TEST(Scan, NotesAreToldOnlyFromBytesRead) {
     ASSERT_NE(shape, shapes.end());
     std::FILE *const image = open_faulty_stream(shape->bytes, c.fault_at, Fault::READ_ERROR);
     ASSERT_NE(image, nullptr);
-    const Notes notes = find_notes(
-        image, ImageOutcome{c.status, static_cast<std::int64_t>(shape->bytes.size()), c.failed_at});
+    // As the scan does: the front first, whose failed read is the walk's.
+    const auto size = static_cast<std::int64_t>(shape->bytes.size());
+    const Front front = read_front(image, size);
+    const ExitStatus status = front.read_error != 0 ? EXIT_READ_ERROR : c.status;
+    const Notes notes = find_notes(image, front, ImageOutcome{status, size, 0, c.failed_at});
     std::fclose(image);
     EXPECT_EQ(std::vector<std::string>(notes.text, notes.text + notes.count), c.notes);
-    EXPECT_EQ(notes.read_error, c.read_fails ? EIO : 0);
+    EXPECT_EQ(front.read_error != 0 || notes.read_error != 0, c.read_fails);
   }
 }
 
@@ -296,12 +296,12 @@ TEST(Scan, TerminalShowsNoControlsFromAName) {
   expect_result(run_tool({folder}, terminal),
                 folder + SEP + shown +
                     ": note: an empty file: no side to list\n"
-                    "tolvane-scan: 1 of 1 images need attention\n",
+                    "tolvane-scan: 1 of 1 images need attention: 1 empty\n",
                 "", 1);
   // Into a pipe or a file: the name's bytes.
   expect_result(run_scan({folder}),
                 folder + SEP + name + ": note: an empty file: no side to list\n",
-                "tolvane-scan: 1 of 1 images need attention\n", 1);
+                "tolvane-scan: 1 of 1 images need attention: 1 empty\n", 1);
 }
 
 // A folder whose scan runs past a second: links to one image of 32,800 sides
@@ -351,7 +351,8 @@ std::vector<std::string> screen_lines(const std::string &text) {
 TEST(Scan, ProgressOnlyWhereNoLineCanCutIntoIt) {
   if (!is_posix()) GTEST_SKIP() << "a terminal for standard error alone is tested on POSIX";
   const std::string folder = slow_folder();
-  const std::string count = "tolvane-scan: 30 of 30 images need attention\n";
+  const std::string count =
+      "tolvane-scan: 30 of 30 images need attention: 30 with bytes appended\n";
   struct Case {
     const char *label;
     Target out;
@@ -410,7 +411,8 @@ TEST(Scan, ProgressNeverSharesALineOfTheScreen) {
   const RunResult scanned = run_scan({"."}, RunOptions::on_terminal());
   fs::current_path(was);
   EXPECT_EQ(scanned.status, 1);
-  std::vector<std::string> expected = {"tolvane-scan: 30 of 30 images need attention"};
+  std::vector<std::string> expected = {
+      "tolvane-scan: 30 of 30 images need attention: 30 with bytes appended"};
   for (int link = 10; link < 40; ++link) {
     const std::string path = "./" + std::to_string(link) + ".fds";
     expected.push_back(path + ": status 0: 15 excessive bytes");

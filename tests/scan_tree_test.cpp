@@ -56,17 +56,21 @@ TEST_F(ScanTree, WalksEveryFolderInNameOrder) {
       at(a_deep) + ": status 4: " + headered + "\n" +     //
       at(a_deep) + ": status 4: Invalid disk header\n" +  //
       at(a_deep) +
-      ": note: a 16-byte header in front: list a copy without its first 16 bytes, "
-      "padded with zeros to whole sides\n" +
+      ": note: a 16-byte header in front: -H lists the sides after it, --fixed makes a copy "
+      "without it\n" +
       at("a" + SEP + "game.fds") + ": OK\n" +                                //
       at("b" + SEP + "game.fds") + ": status 0: " + cut + "\n" +             //
       at("b" + SEP + "game.fds") + ": note: the last side is cut short, " +  //
       std::to_string(GAME_SIDES_BYTES - game_end()) +                        //
-      " bytes missing: pad a copy with zeros to whole sides to list it\n" +  //
-      at("c.fds" + SEP + "ディスク.fds") + ": OK\n" +                        //
+      " bytes missing, none of them a file's: --fixed makes a copy padded with zeros to whole "
+      "sides\n" +  //
+      at("c.fds" + SEP + "ディスク.fds") +
+      ": OK\n" +  //
       at("z.Fds") + ": note: an empty file: no side to list\n";
   const RunResult first = run_scan({"--verbose", root});
-  expect_result(first, expected, "tolvane-scan: 3 of 6 images need attention\n", 1);
+  expect_result(
+      first, expected,
+      "tolvane-scan: 3 of 6 images need attention: 1 with a header, 1 cut short, 1 empty\n", 1);
   // Two runs say the same.
   const RunResult again = run_scan({"--verbose", root});
   EXPECT_EQ(again.out, first.out);
@@ -124,8 +128,9 @@ TEST_F(ScanTree, OperandsOptionsAndStatuses) {
        {"-v", file},
        file + ": status 0: " + cut + "\n" + file + ": note: the last side is cut short, " +
            std::to_string(GAME_SIDES_BYTES - game_end()) +
-           " bytes missing: pad a copy with zeros to whole sides to list it\n",
-       "tolvane-scan: 1 of 1 images need attention\n",
+           " bytes missing, none of them a file's: --fixed makes a copy padded with zeros to whole "
+           "sides\n",
+       "tolvane-scan: 1 of 1 images need attention: 1 cut short\n",
        1},
       {"a missing operand, and the scan goes on",
        {"-v", missing, game},
@@ -137,7 +142,7 @@ TEST_F(ScanTree, OperandsOptionsAndStatuses) {
        at("z.Fds") + ": note: an empty file: no side to list\n",
        "tolvane-scan: cannot access '" + missing +
            "': No such file or directory\n"
-           "tolvane-scan: 1 of 1 images need attention\n",
+           "tolvane-scan: 1 of 1 images need attention: 1 empty\n",
        2},
       {"a listing that cannot be written",
        {"-o", blocked, game},
@@ -188,13 +193,13 @@ TEST_F(ScanTree, OperandsOptionsAndStatuses) {
       {"-o with a folder among others",
        {"-o", blocked, root, game},
        "",
-       "tolvane-scan: with -o, a folder must be named alone: '" + root + "'\n",
+       "tolvane-scan: with -o or --fixed, a folder must be named alone: '" + root + "'\n",
        2},
       {"-o with two images of one name",
        {"-o", blocked, game, at("b" + SEP + "game.fds")},
        "",
-       "tolvane-scan: with -o, '" + game + "' and '" + at("b" + SEP + "game.fds") +
-           "' would share a listing\n",
+       "tolvane-scan: with -o or --fixed, '" + game + "' and '" + at("b" + SEP + "game.fds") +
+           "' would share a file\n",
        2},
   };
   for (const Case &c : cases) {
@@ -226,13 +231,13 @@ TEST(Scan, FoldersBelowAreNotFollowedThroughLinks) {
   expect_result(run_scan({"-v", folder}),
                 folder + "/game.fds: OK\n" + folder +
                     "/loop.fds: status 2: Can't open disk image '" + folder + "/loop.fds'\n",
-                "tolvane-scan: 1 of 2 images need attention\n", 1);
+                "tolvane-scan: 1 of 2 images need attention: 1 unreadable\n", 1);
   // Named as an operand, a link is followed.
   expect_result(run_scan({"-v", folder + "/loop"}),
                 folder + "/loop/game.fds: OK\n" + folder +
                     "/loop/loop.fds: status 2: Can't open disk image '" + folder +
                     "/loop/loop.fds'\n",
-                "tolvane-scan: 1 of 2 images need attention\n", 1);
+                "tolvane-scan: 1 of 2 images need attention: 1 unreadable\n", 1);
 }
 
 // Every file, folder and link below `root`, not followed, with a file's bytes
@@ -388,8 +393,10 @@ TEST(HostileTree, NoTreeTurnsTheScanAgainstItsUser) {
                             "status 0: " + std::to_string(game_end() - SIDE_BYTES) +
                             " excessive bytes\n" + cut + "note: the last side is cut short, " +
                             std::to_string(GAME_SIDES_BYTES - game_end()) +
-                            " bytes missing: pad a copy with zeros to whole sides to list it\n",
-                        "tolvane-scan: 1 of 2 images need attention\n",
+                            " bytes missing, none of them a file's: --fixed makes a copy padded "
+                            "with zeros to whole "
+                            "sides\n",
+                        "tolvane-scan: 1 of 2 images need attention: 1 cut short\n",
                         1,
                         {{"cut.fds: OK\nx.fds.txt", "cut.fds: OK\nx.fds"},
                          {"back\\slash.fds.txt", "back\\slash.fds"}}};

@@ -110,7 +110,7 @@ ExitStatus list_files(const Walk &walk, std::int64_t at, unsigned file_count) {
 ExitStatus list_side(const Walk &walk, std::int64_t side_index) {
   const std::int64_t start = side_index * SIDE_SIZE;
   errno = 0;
-  if (seek_to(walk.image, start, SEEK_SET) != 0) return read_error(walk, start);
+  if (seek_to(walk.image, walk.start + start, SEEK_SET) != 0) return read_error(walk, start);
   std::uint8_t header[SIDE_HEADER_SIZE];
   errno = 0;
   if (std::fread(header, 1, sizeof header, walk.image) != sizeof header) {

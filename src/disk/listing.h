@@ -38,16 +38,19 @@ struct Walk {
   std::FILE *out;    // takes the listing
   NameBytes names;
   Reporter reporter = STANDARD_ERROR_REPORTER;  // takes the diagnostics
+  // Where the first side begins in the file: 0, or past a header that the
+  // caller walks over. Every offset the walk speaks of counts from there.
+  std::int64_t start = 0;
 };
 
-// Lists every whole side of an image of `image_size` bytes to `walk.out`, in
-// ascending order, after warning about bytes past the last whole side. Stops at
-// the first side that fails and returns its status, or at the first line that
-// `out` failed to take, with EXIT_WRITE_ERROR and no diagnostic: the caller
-// reports a lost listing once, whenever it was lost, and sees that nothing
-// reaches `out` after the gap. A failed read
-// or seek ends the walk with EXIT_READ_ERROR and the system's reason; it is
-// never taken for the image's end.
+// Lists every whole side of an image of `image_size` bytes (from
+// `walk.start`) to `walk.out`, in ascending order, after warning about bytes
+// past the last whole side. Stops at the first side that fails and returns
+// its status, or at the first line that `out` failed to take, with
+// EXIT_WRITE_ERROR and no diagnostic: the caller reports a lost listing once,
+// whenever it was lost, and sees that nothing reaches `out` after the gap. A
+// failed read or seek ends the walk with EXIT_READ_ERROR and the system's
+// reason; it is never taken for the image's end.
 ExitStatus list_image(const Walk &walk, std::int64_t image_size);
 
 // Lists the image open on `walk.image` as list_image() does, after reporting

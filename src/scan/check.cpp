@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "common/platform.h"
 #include "disk/layout.h"
 #include "disk/listing.h"
-#include "scan/notes.h"
 
 namespace tolvane {
 namespace {
@@ -19,36 +19,51 @@ void keep_diagnostic(void *context, std::int64_t at, const char *format, std::va
   checker.failed_at = at;
 }
 
-Walk walk_of(Checker &checker, std::FILE *image, const char *path, std::FILE *out) {
-  return Walk{image, path, out, NAMES_RAW, Reporter{keep_diagnostic, &checker}};
+Walk walk_of(Checker &checker, std::FILE *image, const Span &span, const char *path,
+             std::FILE *out) {
+  return Walk{image, path, out, NAMES_RAW, Reporter{keep_diagnostic, &checker}, span.start};
 }
 
 }  // namespace
 
-ExitStatus walk_image(Checker &checker, std::FILE *image, std::int64_t size, const char *path,
+Span span_of(std::FILE *image, bool past_header) {
+  const std::int64_t size = image != nullptr ? measure_image_size(image) : -1;
+  Span span{read_front(image, size), 0, size};
+  if (past_header && span.front.headered && size >= HEADER_SIZE) {
+    span.start = HEADER_SIZE;
+    span.size = size - HEADER_SIZE;
+  }
+  return span;
+}
+
+ExitStatus walk_image(Checker &checker, std::FILE *image, const Span &span, const char *path,
                       std::FILE *out) {
   cut(checker.messages, 0);
   checker.failed_at = -1;
   std::clearerr(out);
-  return list_opened(walk_of(checker, image, path, out), size);
+  const Walk walk = walk_of(checker, image, span, path, out);
+  if (span.front.read_error != 0) return report_read_error(walk, 0, span.front.read_error);
+  return list_opened(walk, span.size);
 }
 
-void judge_image(Checker &checker, Report &report, std::FILE *image, std::int64_t size,
-                 const char *path, ExitStatus status) {
+unsigned judge_image(Checker &checker, Report &report, std::FILE *image, const Span &span,
+                     const char *path, ExitStatus status, bool counted) {
   // A status other than 0, a diagnostic, or nothing listed: only an image of
   // less than one side lists nothing with status 0.
-  const bool needs_attention = status != EXIT_OK || checker.messages.length > 0 || size < SIDE_SIZE;
+  const bool needs_attention =
+      status != EXIT_OK || checker.messages.length > 0 || span.size < SIDE_SIZE;
   if (!needs_attention) {
     if (report.verbose) say(report, path, "OK", 2);
-    count_image(report, false);
-    return;
+    if (counted) count_image(report, 0);
+    return 0;
   }
-  const Notes notes = find_notes(image, ImageOutcome{status, size, checker.failed_at});
+  const Notes notes =
+      find_notes(image, span.front, ImageOutcome{status, span.size, span.start, checker.failed_at});
   if (notes.read_error != 0) {
     // The notes' own read failed: that failure is the image's outcome.
     cut(checker.messages, 0);
-    status = report_read_error(walk_of(checker, image, path, checker.discard), notes.read_error_at,
-                               notes.read_error);
+    status = report_read_error(walk_of(checker, image, span, path, checker.discard),
+                               notes.read_error_at, notes.read_error);
   }
   Text line;
   for (std::size_t at = 0; at < checker.messages.length;) {
@@ -68,7 +83,11 @@ void judge_image(Checker &checker, Report &report, std::FILE *image, std::int64_
     say(report, path, line.data, line.length);
   }
   release(line);
-  count_image(report, true);
+  unsigned cases = notes.cases;
+  if (status == EXIT_CANNOT_OPEN) cases |= CASE_UNREADABLE;
+  if (cases == 0) cases = CASE_DAMAGED;
+  if (counted) count_image(report, cases);
+  return cases;
 }
 
 }  // namespace tolvane

@@ -16,23 +16,25 @@
 namespace tolvane {
 namespace {
 
-// The common header in front of published images: "FDS" and 0x1A, then the
-// number of sides and zeros, 16 bytes in all.
 constexpr std::uint8_t HEADER_MAGIC[] = {'F', 'D', 'S', 0x1A};
+constexpr std::size_t HEADER_SIDES_AT = 4;
 
-// The image as the notes read it. The first read that fails (the medium, not
-// the image's end) is kept: no note may be told from bytes that were not read.
+// The image as the notes read it, from `start` on. The first read that fails
+// (the medium, not the image's end) is kept: no note may be told from bytes
+// that were not read.
 struct Reader {
   std::FILE *image;
+  std::int64_t start;
   int error;              // the system's reason, 0 while every read went well
-  std::int64_t error_at;  // where the failed read was
+  std::int64_t error_at;  // where the failed read was, from the file's start
 };
 
-// Reads `size` bytes at `offset` of the image; false unless all of them came.
+// Reads `size` bytes at `offset` (from the reader's start); false unless all
+// of them came.
 bool read_at(Reader &reader, std::int64_t offset, std::uint8_t *bytes, std::size_t size) {
   errno = 0;
   std::size_t got = 0;
-  if (seek_to(reader.image, offset, SEEK_SET) == 0) {
+  if (seek_to(reader.image, reader.start + offset, SEEK_SET) == 0) {
     errno = 0;
     got = std::fread(bytes, 1, size, reader.image);
     if (got == size) return true;
@@ -40,7 +42,7 @@ bool read_at(Reader &reader, std::int64_t offset, std::uint8_t *bytes, std::size
   }
   if (reader.error == 0) {
     reader.error = errno != 0 ? errno : EIO;
-    reader.error_at = offset + static_cast<std::int64_t>(got);
+    reader.error_at = reader.start + offset + static_cast<std::int64_t>(got);
   }
   return false;
 }
@@ -66,41 +68,94 @@ bool is_blank(Reader &reader, std::int64_t from, std::int64_t to) {
   return true;
 }
 
-// Adds one note, formatted.
-TOLVANE_PRINTF_LIKE(2, 3)
+// Adds one note of the case `note_case`, formatted.
+TOLVANE_PRINTF_LIKE(3, 4)
 // NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so that its formats are checked
-void add(Notes &notes, const char *format, ...) {
+void add(Notes &notes, NoteCase note_case, const char *format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(notes.text[notes.count++], NOTE_SIZE, format, arguments);
   va_end(arguments);
+  notes.cases |= note_case;
 }
 
-// The notes that the image's bytes tell: a header, or what lies past the last
-// whole side; and a side that ends in the licence-screen trick.
+// Room for what a cut side lost, in words.
+constexpr std::size_t LOSS_SIZE = 80;
+
+// What the bytes missing from a side cut short at `cut` (from its start)
+// held, told by walking its blocks as far as its bytes go: its side header,
+// a file header, the end of a file's data, files it announces, or none of
+// these.
+void tell_loss(Reader &reader, std::int64_t side, std::int64_t cut, char (&loss)[LOSS_SIZE]) {
+  std::snprintf(loss, sizeof loss, "none of them a file's");
+  std::uint8_t header[SIDE_HEADER_SIZE];
+  if (cut < static_cast<std::int64_t>(SIDE_HEADER_SIZE)) {
+    std::snprintf(loss, sizeof loss, "among them part of its side header");
+    return;
+  }
+  if (!read_at(reader, side, header, sizeof header)) return;
+  // A side whose file amount block is wrong announces no files to lose.
+  if (header[SIDE_COUNT_BLOCK_CODE_AT] != FILE_COUNT_BLOCK_CODE) return;
+  const unsigned count = decode_side_header(header).file_count;
+  std::int64_t at = static_cast<std::int64_t>(SIDE_HEADER_SIZE);
+  for (unsigned index = 0; index < count; ++index) {
+    if (at >= cut) {
+      std::snprintf(loss, sizeof loss, "among them %u of the files it announces", count - index);
+      return;
+    }
+    std::uint8_t entry[FILE_ENTRY_HEAD_SIZE];
+    if (at + static_cast<std::int64_t>(sizeof entry) > cut) {
+      // Its code byte read, a header block begins there; else no file does.
+      if (read_at(reader, side + at, entry, 1) && entry[0] == FILE_HEADER_BLOCK_CODE)
+        std::snprintf(loss, sizeof loss, "among them a file header");
+      return;
+    }
+    if (!read_at(reader, side + at, entry, sizeof entry)) return;
+    // Blocks that are no file's end the files: the rest is filler, or damage.
+    if (entry[FILE_BLOCK_CODE_AT] != FILE_HEADER_BLOCK_CODE ||
+        entry[FILE_DATA_BLOCK_CODE_AT] != FILE_DATA_BLOCK_CODE)
+      return;
+    const FileHeader file = decode_file_header(entry);
+    const std::int64_t end = at + static_cast<std::int64_t>(sizeof entry + file.data_size);
+    if (end > cut) {
+      std::snprintf(loss, sizeof loss, "among them the last %lld bytes of file %03u '%s'",
+                    static_cast<long long>(end - cut), file.file_number, file.file_name);
+      return;
+    }
+    at = end;
+  }
+}
+
+// True when the bytes past the last whole side of the `size` bytes begin a
+// side: the last side is cut short there.
+bool last_side_cut(Reader &reader, std::int64_t size) {
+  const std::int64_t remainder = size % SIDE_SIZE;
+  std::uint8_t begins[DISK_SIGNATURE_SIZE];
+  return remainder >= static_cast<std::int64_t>(DISK_SIGNATURE_SIZE) &&
+         read_at(reader, size - remainder, begins, sizeof begins) &&
+         std::memcmp(begins, DISK_SIGNATURE, sizeof begins) == 0;
+}
+
+// The notes that the bytes walked tell: what lies past the last whole side
+// (a side cut short, and what it lost, or bytes appended), and a side that
+// ends in the licence-screen trick.
 void add_notes_from_bytes(Notes &notes, Reader &reader, const ImageOutcome &outcome) {
   const std::int64_t size = outcome.size;
-  std::uint8_t start[sizeof HEADER_MAGIC];
-  if (size >= static_cast<std::int64_t>(sizeof start) && read_at(reader, 0, start, sizeof start) &&
-      std::memcmp(start, HEADER_MAGIC, sizeof start) == 0) {
-    add(notes,
-        "a 16-byte header in front: list a copy without its first 16 bytes, padded "
-        "with zeros to whole sides");
-  } else if (size % SIDE_SIZE != 0) {
+  if (size % SIDE_SIZE != 0) {
     const std::int64_t last_side_end = size / SIDE_SIZE * SIDE_SIZE;
     const std::int64_t remainder = size - last_side_end;
-    std::uint8_t begins[DISK_SIGNATURE_SIZE];
-    if (remainder >= static_cast<std::int64_t>(DISK_SIGNATURE_SIZE) &&
-        read_at(reader, last_side_end, begins, sizeof begins) &&
-        std::memcmp(begins, DISK_SIGNATURE, sizeof begins) == 0) {
-      add(notes,
-          "the last side is cut short, %lld bytes missing: pad a copy with zeros to whole "
-          "sides to list it",
-          static_cast<long long>(SIDE_SIZE - remainder));
+    if (last_side_cut(reader, size)) {
+      char loss[LOSS_SIZE];
+      tell_loss(reader, last_side_end, remainder, loss);
+      add(notes, CASE_CUT,
+          "the last side is cut short, %lld bytes missing, %s: --fixed makes a copy padded "
+          "with zeros to whole sides",
+          static_cast<long long>(SIDE_SIZE - remainder), loss);
     } else if (last_side_end == 0) {
-      add(notes, "no whole side, and its bytes do not begin one: not a disk image");
+      add(notes, CASE_NO_IMAGE, "no whole side, and its bytes do not begin one: not a disk image");
     } else {
-      add(notes, "%lld bytes appended after the last side: no side is missing, list it as it is",
+      add(notes, CASE_APPENDED,
+          "%lld bytes appended after the last side: no side is missing, list it as it is",
           static_cast<long long>(remainder));
     }
   }
@@ -109,24 +164,62 @@ void add_notes_from_bytes(Notes &notes, Reader &reader, const ImageOutcome &outc
   if (outcome.status == EXIT_BAD_FILE_HEADER && outcome.failed_at >= 0) {
     const std::int64_t side_end = (outcome.failed_at / SIDE_SIZE + 1) * SIDE_SIZE;
     if (is_blank(reader, outcome.failed_at, side_end < size ? side_end : size))
-      add(notes,
+      add(notes, CASE_TRICK,
           "the side announces more files than it holds and is blank after them: the "
           "licence-screen trick, not damage");
   }
 }
 
+// The sides that follow a header: the whole ones, and one cut short.
+std::int64_t sides_after_header(Reader &reader, std::int64_t size) {
+  return size / SIDE_SIZE + (last_side_cut(reader, size) ? 1 : 0);
+}
+
 }  // namespace
+
+Front read_front(std::FILE *image, std::int64_t size) {
+  Front front{false, 0, 0};
+  std::uint8_t bytes[HEADER_SIDES_AT + 1] = {};
+  if (image == nullptr || size < static_cast<std::int64_t>(sizeof HEADER_MAGIC)) return front;
+  const std::size_t wanted =
+      size < static_cast<std::int64_t>(sizeof bytes) ? sizeof HEADER_MAGIC : sizeof bytes;
+  Reader reader{image, 0, 0, -1};
+  if (read_at(reader, 0, bytes, wanted)) {
+    front.headered = std::memcmp(bytes, HEADER_MAGIC, sizeof HEADER_MAGIC) == 0;
+    front.sides = bytes[HEADER_SIDES_AT];
+  }
+  front.read_error = reader.error;
+  return front;
+}
+
+bool ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size) {
+  Reader reader{image, start, 0, -1};
+  return size > 0 && last_side_cut(reader, size);
+}
 
 const char READING_FAILED_NOTE[] =
     "reading failed: the medium is at fault, not the image; copy it off and scan the copy";
 
-Notes find_notes(std::FILE *image, const ImageOutcome &outcome) {
+Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outcome) {
   Notes notes{};
-  if (outcome.size == 0) {
-    add(notes, "an empty file: no side to list");
-  } else if (outcome.size > 0 && image != nullptr) {
-    Reader reader{image, 0, -1};
-    add_notes_from_bytes(notes, reader, outcome);
+  Reader reader{image, outcome.start, 0, -1};
+  if (outcome.size == 0 && outcome.start == 0) {
+    add(notes, CASE_EMPTY, "an empty file: no side to list");
+  } else if (image != nullptr && outcome.size >= 0) {
+    if (front.headered && outcome.start == 0) {
+      // Walked from the first byte: the header is taken for a side's start.
+      add(notes, CASE_HEADER,
+          "a 16-byte header in front: -H lists the sides after it, --fixed makes a copy "
+          "without it");
+    } else {
+      if (front.headered) {
+        const std::int64_t following = sides_after_header(reader, outcome.size);
+        if (following != front.sides)
+          add(notes, CASE_HEADER, "its 16-byte header counts %d sides, where %lld follow it",
+              front.sides, static_cast<long long>(following));
+      }
+      add_notes_from_bytes(notes, reader, outcome);
+    }
     if (reader.error != 0) {
       notes = Notes{};
       notes.read_error = reader.error;
@@ -134,7 +227,7 @@ Notes find_notes(std::FILE *image, const ImageOutcome &outcome) {
     }
   }
   if (outcome.status == EXIT_READ_ERROR || notes.read_error != 0)
-    add(notes, "%s", READING_FAILED_NOTE);
+    add(notes, CASE_UNREADABLE, "%s", READING_FAILED_NOTE);
   return notes;
 }
 

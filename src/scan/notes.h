@@ -10,32 +10,68 @@
 
 namespace tolvane {
 
+// The common header in front of published images: "FDS" and 0x1A, the number
+// of sides, then zeros, 16 bytes in all.
+constexpr std::int64_t HEADER_SIZE = 16;
+
+// What the first bytes of an image say of a header in front.
+struct Front {
+  bool headered;   // it begins with "FDS" and 0x1A
+  int sides;       // then the side count the header gives
+  int read_error;  // the system's reason when reading them failed, else 0
+};
+
+// Reads the first bytes of the image open on `image`, of `size` bytes (none
+// when it is null or `size` is below 4).
+Front read_front(std::FILE *image, std::int64_t size);
+
 // What the walk of one image gave, as far as the notes need it.
 struct ImageOutcome {
   ExitStatus status;
-  std::int64_t size;       // the image's size, -1 when it was not measured
-  std::int64_t failed_at;  // where the bytes of the last diagnostic are, -1 for none
+  std::int64_t size;       // the bytes walked, -1 when there was nothing to measure
+  std::int64_t start;      // where they begin in the file: past a header walked over, or 0
+  std::int64_t failed_at;  // where the bytes of the last diagnostic are (from `start`), -1 for none
 };
 
+// The cases a note tells, as a set: the closing count tells how many images
+// are of each.
+enum NoteCase : unsigned {
+  CASE_HEADER = 1u << 0,
+  CASE_TRICK = 1u << 1,
+  CASE_CUT = 1u << 2,
+  CASE_APPENDED = 1u << 3,
+  CASE_NO_IMAGE = 1u << 4,
+  CASE_EMPTY = 1u << 5,
+  CASE_UNREADABLE = 1u << 6,
+  CASE_DAMAGED = 1u << 7,  // needing attention with no note that tells its case
+};
+constexpr unsigned CASE_COUNT = 8;
+
 // Room for each note's words, and for every note that can apply at once: a
-// header or the bytes past the last side, the licence-screen trick, a failed
-// medium.
-constexpr std::size_t NOTE_SIZE = 160;
-constexpr std::size_t MAX_NOTES = 3;
+// header, the last side cut short or bytes past it, the licence-screen trick,
+// a failed medium.
+constexpr std::size_t NOTE_SIZE = 200;
+constexpr std::size_t MAX_NOTES = 4;
 
 struct Notes {
   std::size_t count;
   char text[MAX_NOTES][NOTE_SIZE];
-  // When a read for a note failed: the system's reason, and where; 0 else.
-  // The notes are then only those the outcome alone tells, since none may
-  // be told from bytes that were not read.
+  unsigned cases;  // NoteCase bits, one for each note
+  // When a read for a note failed: the system's reason, and where (from the
+  // start of the file); 0 else. The notes are then only those the outcome
+  // alone tells, since none may be told from bytes that were not read.
   int read_error;
   std::int64_t read_error_at;
 };
 
-// The notes on the image open on `image` after its walk gave `outcome`, each
-// one line without its line end, in a fixed order.
-Notes find_notes(std::FILE *image, const ImageOutcome &outcome);
+// The notes on the image open on `image`, whose front is `front`, after its
+// walk gave `outcome`, each one line without its line end, in a fixed order.
+Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outcome);
+
+// True when the `size` bytes from `start` of the image open on `image` end in
+// a side cut short: past the last whole side, a side's start, not bytes
+// appended. False too when that cannot be read.
+bool ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size);
 
 // The note of an image whose reading failed.
 extern const char READING_FAILED_NOTE[];

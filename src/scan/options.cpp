@@ -21,6 +21,12 @@ constexpr char USAGE[] =
     "needs attention is named with tolvane's status and diagnostics, and a note\n"
     "when its bytes tell the case; sound images pass in silence.\n"
     "\n"
+    "  -H, --headered    walk an image that begins with the 16-byte header\n"
+    "                    (FDS and 0x1A) from its 17th byte, as tolvane walks a\n"
+    "                    copy without the header\n"
+    "      --fixed=DIR   for an image with a header or its last side cut short,\n"
+    "                    write a copy without the header, padded with zeros to\n"
+    "                    whole sides, to DIR/PATH, and check the copy too\n"
     "  -o, --output=DIR  write each image's listing, as tolvane writes it, to\n"
     "                    DIR/PATH.txt, PATH being the image's path below the\n"
     "                    folder named (an image named alone: its own name)\n"
@@ -29,14 +35,23 @@ constexpr char USAGE[] =
     "      --version     output version information and exit\n"
     "\n"
     "Exit status: 0 if every image is sound, 1 if some need attention,\n"
-    "2 if trouble (an option, a name, a folder or a listing).\n"
+    "2 if trouble (an option, a name, a folder, a listing or a copy).\n"
     "Full documentation: man tolvane-scan\n";
 
 constexpr char TRY_HELP[] = "Try 'tolvane-scan --help' for more information.\n";
 
 // The long options, which may be shortened to any unambiguous prefix.
-enum LongOption { LONG_OUTPUT, LONG_VERBOSE, LONG_HELP, LONG_VERSION, LONG_COUNT };
-constexpr const char *LONG_NAMES[LONG_COUNT] = {"output", "verbose", "help", "version"};
+enum LongOption {
+  LONG_OUTPUT,
+  LONG_FIXED,
+  LONG_HEADERED,
+  LONG_VERBOSE,
+  LONG_HELP,
+  LONG_VERSION,
+  LONG_COUNT
+};
+constexpr const char *LONG_NAMES[LONG_COUNT] = {"output",  "fixed", "headered",
+                                                "verbose", "help",  "version"};
 
 Parsed usage_error() {
   write_error_text("%s", TRY_HELP);
@@ -84,11 +99,12 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
     return usage_error();
   }
   const char *const name = LONG_NAMES[found];
-  if (found == LONG_OUTPUT) {
+  if (found == LONG_OUTPUT || found == LONG_FIXED) {
+    const char *&folder = found == LONG_OUTPUT ? options.output : options.fixed;
     if (equals != nullptr) {
-      options.output = equals + 1;
+      folder = equals + 1;
     } else if (*next < argc) {
-      options.output = argv[(*next)++];
+      folder = argv[(*next)++];
     } else {
       write_error_text("tolvane-scan: option '--%s' requires an argument\n", name);
       return usage_error();
@@ -101,7 +117,7 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
   }
   if (found == LONG_HELP) return print_help();
   if (found == LONG_VERSION) return print_version();
-  options.verbose = true;
+  (found == LONG_HEADERED ? options.headered : options.verbose) = true;
   return PARSED_RUN;
 }
 
@@ -119,10 +135,12 @@ Parsed read_command_line(int argc, char **argv, Options &options) {
       const Parsed parsed = read_long_option(options, argc, argv, &next);
       if (parsed != PARSED_RUN) return parsed;
     } else {
-      // Short options, several in one word: -v, -o DIR, -oDIR, -vo DIR.
+      // Short options, several in one word: -v, -H, -o DIR, -oDIR, -vo DIR.
       for (const char *letter = word + 1; *letter != '\0'; ++letter) {
         if (*letter == 'v') {
           options.verbose = true;
+        } else if (*letter == 'H') {
+          options.headered = true;
         } else if (*letter == 'o') {
           if (letter[1] != '\0') {
             options.output = letter + 1;
@@ -142,6 +160,10 @@ Parsed read_command_line(int argc, char **argv, Options &options) {
   }
   if (options.output != nullptr && options.output[0] == '\0') {
     write_error_text("tolvane-scan: -o needs a folder, not an empty name\n");
+    return usage_error();
+  }
+  if (options.fixed != nullptr && options.fixed[0] == '\0') {
+    write_error_text("tolvane-scan: --fixed needs a folder, not an empty name\n");
     return usage_error();
   }
   return PARSED_RUN;

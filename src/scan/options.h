@@ -5,7 +5,9 @@ namespace tolvane {
 
 struct Options {
   bool verbose = false;          // -v
+  bool headered = false;         // -H: images walked past a header in front
   const char *output = nullptr;  // -o DIR, or null
+  const char *fixed = nullptr;   // --fixed=DIR, or null
   char **operands = nullptr;     // room for every argument, given by the caller
   int count = 0;                 // how many operands were named
 };

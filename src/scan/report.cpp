@@ -16,6 +16,12 @@ namespace {
 // line feed: its lines never need escaping, and a backslash in them is kept.
 constexpr bool BACKSLASH_IS_TEXT = PATH_SEPARATOR != '\\';
 
+// The closing count's words for the images of each case, by NoteCase bit.
+constexpr const char *CASE_WORDS[CASE_COUNT] = {"with a header",   "with the licence-screen trick",
+                                                "cut short",       "with bytes appended",
+                                                "short of a side", "empty",
+                                                "unreadable",      "damaged"};
+
 // The width a terminal that does not tell its own is taken to have.
 constexpr int USUAL_COLUMNS = 80;
 
@@ -125,22 +131,35 @@ void trouble(Report &report, const char *format, ...) {
   report.trouble = true;
 }
 
-void count_image(Report &report, bool needs_attention) {
+void count_image(Report &report, unsigned cases) {
   ++report.images;
-  if (needs_attention) ++report.attention;
+  if (cases != 0) ++report.attention;
+  for (unsigned bit = 0; bit < CASE_COUNT; ++bit)
+    if ((cases & (1u << bit)) != 0) ++report.cases[bit];
   show_progress(report);
 }
 
 ScanStatus finish_report(Report &report) {
   clear_progress(report.progress);
-  release(report.line);
   if (!close_standard_output()) {
     write_error_text("tolvane-scan: cannot write standard output\n");
+    release(report.line);
     return SCAN_TROUBLE;
   }
-  if (report.attention > 0)
-    write_error_text("tolvane-scan: %lu of %lu images need attention\n", report.attention,
+  if (report.attention > 0) {
+    Text &line = report.line;
+    cut(line, 0);
+    append_formatted(line, "tolvane-scan: %lu of %lu images need attention", report.attention,
                      report.images);
+    const char *separator = ": ";
+    for (unsigned bit = 0; bit < CASE_COUNT; ++bit) {
+      if (report.cases[bit] == 0) continue;
+      append_formatted(line, "%s%lu %s", separator, report.cases[bit], CASE_WORDS[bit]);
+      separator = ", ";
+    }
+    write_error_text("%s\n", line.data);
+  }
+  release(report.line);
   if (report.trouble) return SCAN_TROUBLE;
   return report.attention > 0 ? SCAN_ATTENTION : SCAN_SOUND;
 }

@@ -8,6 +8,7 @@
 
 #include "common/diagnostic.h"
 #include "common/text.h"
+#include "scan/notes.h"
 #include "scan/scan.h"
 
 namespace tolvane {
@@ -29,6 +30,7 @@ struct Report {
   Progress progress{};
   unsigned long images = 0;
   unsigned long attention = 0;
+  unsigned long cases[CASE_COUNT] = {};  // how many images of each case, by NoteCase bit
   bool trouble = false;
   Text line;  // a line being made
 };
@@ -48,12 +50,13 @@ void say(Report &report, const char *path, const char *body, std::size_t body_le
 // already given to standard output; the scan goes on, and ends in status 2.
 void trouble(Report &report, const char *format, ...) TOLVANE_PRINTF_LIKE(2, 3);
 
-// Counts one image checked, and whether it needed attention; the progress
-// line follows.
-void count_image(Report &report, bool needs_attention);
+// Counts one image checked, with the cases of its notes (NoteCase bits; 0 for
+// one that needs no attention); the progress line follows.
+void count_image(Report &report, unsigned cases);
 
 // Clears the progress line, closes standard output and writes the closing
-// count; returns the scan's status.
+// count, which says how many images of each case there were; returns the
+// scan's status.
 ScanStatus finish_report(Report &report);
 
 // The line as say() writes it, before any terminal's safety: "PATH: BODY",

@@ -1,7 +1,8 @@
 // tolvane-scan's run: the command line read, every operand checked, the
 // count told. Each step has a room of its own: options (the command line),
-// tree (the folders walked), check (one image), listings (the -o tree),
-// report (what the user is told), notes (what an image's bytes tell).
+// tree (the folders walked), check (one image), mirror (the trees of
+// listings and of fixed copies), report (what the user is told), notes (what
+// an image's bytes tell).
 #include "scan/scan.h"
 
 #include <cerrno>
@@ -11,7 +12,7 @@
 #include "common/diagnostic.h"
 #include "common/output.h"
 #include "scan/check.h"
-#include "scan/listings.h"
+#include "scan/mirror.h"
 #include "scan/options.h"
 #include "scan/report.h"
 #include "scan/system.h"
@@ -28,20 +29,21 @@ void out_of_memory() {
 
 namespace {
 
-// Under -o, no two images may share a listing file: one folder alone, or
-// image files of distinct names.
-bool listings_stay_apart(const Options &options) {
+// Under -o or --fixed, no two images may share a listing or a copy: one
+// folder alone, or image files of distinct names.
+bool files_stay_apart(const Options &options) {
   if (options.count < 2) return true;
   for (int i = 0; i < options.count; ++i) {
     const char *const operand = options.operands[i];
     bool folder = false;
     if (is_folder(operand, &folder) == 0 && folder) {
-      write_error_text("tolvane-scan: with -o, a folder must be named alone: '%s'\n", operand);
+      write_error_text("tolvane-scan: with -o or --fixed, a folder must be named alone: '%s'\n",
+                       operand);
       return false;
     }
     for (int j = 0; j < i; ++j) {
       if (std::strcmp(last_name(operand), last_name(options.operands[j])) == 0) {
-        write_error_text("tolvane-scan: with -o, '%s' and '%s' would share a listing\n",
+        write_error_text("tolvane-scan: with -o or --fixed, '%s' and '%s' would share a file\n",
                          options.operands[j], operand);
         return false;
       }
@@ -69,7 +71,8 @@ ScanStatus scan(int argc, char **argv) {
   const Parsed parsed = argc > 0 ? read_command_line(argc, argv, options) : PARSED_RUN;
   static char current_folder[] = ".";
   if (options.count == 0) options.operands[options.count++] = current_folder;
-  if (parsed != PARSED_RUN || (options.output != nullptr && !listings_stay_apart(options))) {
+  const bool mirrored = options.output != nullptr || options.fixed != nullptr;
+  if (parsed != PARSED_RUN || (mirrored && !files_stay_apart(options))) {
     std::free(options.operands);
     return end_early(parsed == PARSED_EXIT_OK ? SCAN_SOUND : SCAN_TROUBLE);
   }
@@ -84,13 +87,22 @@ ScanStatus scan(int argc, char **argv) {
   Report report;
   report.verbose = options.verbose;
   start_report(report);
-  Listings listings{};
-  if (options.output != nullptr) start_listings(listings, options.output);
-  Tree tree{report, checker, options.output != nullptr ? &listings : nullptr, Text{}, 0};
+  Mirror listings{};
+  if (options.output != nullptr) start_mirror(listings, options.output, ".txt", "listing", true);
+  Mirror fixed{};
+  if (options.fixed != nullptr) start_mirror(fixed, options.fixed, "", "copy", false);
+  Tree tree{report,
+            checker,
+            options.headered,
+            options.output != nullptr ? &listings : nullptr,
+            options.fixed != nullptr ? &fixed : nullptr,
+            Text{},
+            0};
 
   for (int i = 0; i < options.count; ++i) check_operand(tree, options.operands[i]);
 
-  if (options.output != nullptr) finish_listings(listings);
+  if (options.output != nullptr) finish_mirror(listings);
+  if (options.fixed != nullptr) finish_mirror(fixed);
   release(tree.path);
   release(checker.messages);
   std::fclose(checker.discard);

@@ -60,9 +60,15 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder);
 constexpr std::size_t TEMPORARY_NAME_SIZE = 40;
 
 // Creates a new file in `folder` under a name of its own, never one that is
-// there already, and opens it for writing as a text stream, as standard
-// output is; its name goes to `name`. Null on failure, with errno set.
-std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE]);
+// there already, and opens it for writing, as a text stream (as standard
+// output is) when `text`, else in binary; its name goes to `name`. Null on
+// failure, with errno set.
+std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE], bool text);
+
+// True when `name` in `folder` is the very file open on `image`, under any of
+// its names (a symbolic link to it is another file): a copy must never take
+// an image's place.
+bool is_same_file(std::FILE *image, Folder *folder, const char *name);
 
 // Renames `from` in `folder` to `to` there: what `to` named before, a file or
 // a link, is replaced as a name, never written through. Returns 0, or the

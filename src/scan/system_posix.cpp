@@ -143,7 +143,7 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder) {
   return open_folder_in(parent, name, folder);
 }
 
-std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE]) {
+std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE], bool text) {
   // A name of the process's own, and another after any that is taken.
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(name, sizeof name, ".tolvane-scan-%ld-%u.tmp", static_cast<long>(getpid()),
@@ -154,7 +154,7 @@ std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE])
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    std::FILE *const file = fdopen(descriptor, "w");
+    std::FILE *const file = fdopen(descriptor, text ? "w" : "wb");
     if (file == nullptr) {
       const int error = errno;
       close(descriptor);
@@ -165,6 +165,14 @@ std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE])
   }
   errno = EEXIST;
   return nullptr;
+}
+
+bool is_same_file(std::FILE *image, Folder *folder, const char *name) {
+  struct stat open;
+  struct stat named;
+  return fstat(fileno(image), &open) == 0 &&
+         fstatat(folder->descriptor, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 int rename_in(Folder *folder, const char *from, const char *to) {

@@ -268,7 +268,7 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder) {
   return open_folder_in(parent, name, folder);
 }
 
-std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE]) {
+std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE], bool text) {
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(name, sizeof name, ".tolvane-scan-%lu-%u.tmp",
                   static_cast<unsigned long>(GetCurrentProcessId()), attempt);
@@ -285,8 +285,9 @@ std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE])
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    // A text stream, as standard output is: each line end CR LF.
-    std::FILE *const file = stream_of(handle, _O_WRONLY | _O_TEXT, "w");
+    // A text stream, as standard output is, writes each line end as CR LF.
+    std::FILE *const file = text ? stream_of(handle, _O_WRONLY | _O_TEXT, "w")
+                                 : stream_of(handle, _O_WRONLY | _O_BINARY, "wb");
     if (file == nullptr) {
       remove_in(folder, name);
       errno = EIO;
@@ -295,6 +296,28 @@ std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE])
   }
   errno = EEXIST;
   return nullptr;
+}
+
+bool is_same_file(std::FILE *image, Folder *folder, const char *name) {
+  wchar_t *const path = path_in(folder, name);
+  if (path == nullptr) return false;
+  // Opened for its identity alone: no access asked, and nothing refused.
+  const HANDLE named = CreateFileW(
+      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  std::free(path);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION open;
+  BY_HANDLE_FILE_INFORMATION other;
+  const HANDLE handle = reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(_fileno(image)));
+  const bool same = GetFileInformationByHandle(handle, &open) != 0 &&
+                    GetFileInformationByHandle(named, &other) != 0 &&
+                    open.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+                    open.nFileIndexHigh == other.nFileIndexHigh &&
+                    open.nFileIndexLow == other.nFileIndexLow;
+  CloseHandle(named);
+  return same;
 }
 
 int rename_in(Folder *folder, const char *from, const char *to) {

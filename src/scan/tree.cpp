@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "disk/layout.h"
+#include "scan/notes.h"
 #include "scan/system.h"
 
 namespace tolvane {
@@ -45,36 +47,124 @@ void enter(Text &path, const char *name) {
   append(path, name);
 }
 
+// Where an image's files go in the mirrored trees: the folder of each (null:
+// none), the image's name there.
+struct Places {
+  MirrorFolder *listings;
+  MirrorFolder *fixed;
+};
+
+// Static room for copying an image: no stack frame holds it.
+unsigned char copy_room[64 * 1024];
+
+// Writes the span of the image open on `image` to `out`, then zeros to whole
+// sides when its last side is cut short (a side's start is there, not bytes
+// appended). False when a read failed; a failed write shows in `out`.
+bool copy_fixed(std::FILE *image, const Span &span, bool cut, std::FILE *out) {
+  if (seek_to(image, span.start, SEEK_SET) != 0) return false;
+  for (std::int64_t left = span.size; left > 0;) {
+    const std::size_t wanted = left < static_cast<std::int64_t>(sizeof copy_room)
+                                   ? static_cast<std::size_t>(left)
+                                   : sizeof copy_room;
+    if (std::fread(copy_room, 1, wanted, image) != wanted) return false;
+    std::fwrite(copy_room, 1, wanted, out);
+    left -= static_cast<std::int64_t>(wanted);
+  }
+  if (cut) {
+    std::memset(copy_room, 0, sizeof copy_room);
+    for (std::int64_t left = SIDE_SIZE - span.size % SIDE_SIZE; left > 0;) {
+      const std::size_t size = left < static_cast<std::int64_t>(sizeof copy_room)
+                                   ? static_cast<std::size_t>(left)
+                                   : sizeof copy_room;
+      std::fwrite(copy_room, 1, size, out);
+      left -= static_cast<std::int64_t>(size);
+    }
+  }
+  return true;
+}
+
+// Makes the fixed copy of the image open on `image`, called `name` in its
+// folder: the bytes of `rest` (the image without its header), padded with
+// zeros to whole sides when `cut`; then checks the copy, its lines said under
+// its own path. Never over the image itself.
+void fix_image(Tree &tree, std::FILE *image, const Span &rest, bool cut, MirrorFolder &folder,
+               const char *name) {
+  Mirror &fixed = *tree.fixed;
+  MirrorFile copy{};
+  if (!start_file(fixed, tree.report, folder, name, tree.path, tree.below_start, copy)) return;
+  if (is_same_file(image, copy.folder, name)) {
+    drop_file(copy);
+    trouble(tree.report, "cannot write copy '%s': it is the image itself",
+            shown_file(fixed, tree.path, tree.below_start));
+    return;
+  }
+  errno = 0;
+  if (!copy_fixed(image, rest, cut, copy.file)) {
+    const int error = errno != 0 ? errno : EIO;
+    drop_file(copy);
+    trouble(tree.report, "cannot write copy '%s': reading the image failed: %s",
+            shown_file(fixed, tree.path, tree.below_start), std::strerror(error));
+    return;
+  }
+  if (!keep_file(fixed, tree.report, copy, tree.path, tree.below_start)) return;
+  // The copy is checked as any image is, under its own path, and not counted.
+  Text shown;
+  append(shown, shown_file(fixed, tree.path, tree.below_start));
+  std::FILE *const made = open_image_in(folder.folder, name);
+  const Span span = span_of(made, false);
+  const ExitStatus status = walk_image(tree.checker, made, span, shown.data, tree.checker.discard);
+  if (status == EXIT_WRITE_ERROR) {
+    trouble(tree.report, "cannot check '%s': the null device took no listing", shown.data);
+  } else {
+    judge_image(tree.checker, tree.report, made, span, shown.data, status, false);
+  }
+  if (made != nullptr) std::fclose(made);
+  release(shown);
+}
+
 // Walks the image open on `image` (null: it could not be opened), the one at
-// the tree's path called `name` in its folder, with its listing in `folder`
-// of the listings' tree (null: none), and says what needs saying of it. The
-// image is opened once: its walk, its listing and its notes all read that one
-// open file.
-void check_one(Tree &tree, std::FILE *image, ListingFolder *folder, const char *name) {
+// the tree's path called `name` in its folder, with its files in the mirrored
+// trees' folders `places`, and says what needs saying of it. The image is
+// opened once: its walk, its listing, its notes and its copy all read that
+// one open file.
+void check_one(Tree &tree, std::FILE *image, Places places, const char *name) {
   const char *const path = tree.path.data;
-  const std::int64_t size = image != nullptr ? measure_image_size(image) : -1;
+  const Span span = span_of(image, tree.headered);
   ExitStatus status = EXIT_WRITE_ERROR;
-  Listing listing{};
-  const bool listed = folder != nullptr && start_listing(*tree.listings, tree.report, *folder, name,
-                                                         tree.path, tree.below_start, listing);
+  MirrorFile listing{};
+  const bool listed =
+      places.listings != nullptr && start_file(*tree.listings, tree.report, *places.listings, name,
+                                               tree.path, tree.below_start, listing);
   if (listed) {
-    status = walk_image(tree.checker, image, size, path, listing.file);
+    status = walk_image(tree.checker, image, span, path, listing.file);
     // A listing that was not written whole tells nothing: the image is
     // walked again, from its start, for its verdict.
     if (status == EXIT_WRITE_ERROR && image != nullptr) std::rewind(image);
   }
   if (status == EXIT_WRITE_ERROR)
-    status = walk_image(tree.checker, image, size, path, tree.checker.discard);
+    status = walk_image(tree.checker, image, span, path, tree.checker.discard);
+  unsigned cases = 0;
   if (status == EXIT_WRITE_ERROR) {
     trouble(tree.report, "cannot check '%s': the null device took no listing", path);
   } else {
-    judge_image(tree.checker, tree.report, image, size, path, status);
+    cases = judge_image(tree.checker, tree.report, image, span, path, status, true);
+  }
+  // A header, walked over or not, or a last side cut short: the image has a
+  // fixed copy.
+  if (places.fixed != nullptr && image != nullptr && (cases & CASE_UNREADABLE) == 0) {
+    Span rest = span;
+    if (span.front.headered && span.start == 0) {
+      rest.start = HEADER_SIZE;
+      rest.size = span.size - HEADER_SIZE;
+    }
+    const bool cut = ends_in_cut_side(image, rest.start, rest.size);
+    if (span.front.headered || cut) fix_image(tree, image, rest, cut, *places.fixed, name);
   }
   // Only read: nothing is lost if closing fails. Closed before its listing
   // takes its place, which Windows refuses while the image is open under a
   // name the listing replaces (a hard link).
   if (image != nullptr) std::fclose(image);
-  if (listed) keep_listing(*tree.listings, tree.report, listing, tree.path, tree.below_start);
+  if (listed) keep_file(*tree.listings, tree.report, listing, tree.path, tree.below_start);
 }
 
 // True when `entries` hold a folder called `name` and ".txt": its listings'
@@ -89,11 +179,17 @@ bool shares_listing(const FolderEntry *entries, std::size_t count, const char *n
   return found != nullptr && found->is_folder;
 }
 
+// The folder of a mirrored tree that stands for the folder `name` below
+// `parent` (null: no tree), its path the scan's path so far.
+MirrorFolder below(MirrorFolder *parent, const char *name, const Text &path) {
+  return MirrorFolder{parent, name, path.length, MirrorFolder::UNMADE, nullptr};
+}
+
 // Checks the images in `folder`, the one at the tree's path, and in the
-// folders below it, in the order of their names byte by byte, their listings
-// in `listings` (null: none). A symbolic link to a folder is not followed, so
-// no walk can loop or leave the tree.
-void check_folder(Tree &tree, Folder *folder, ListingFolder *listings) {
+// folders below it, in the order of their names byte by byte, their files in
+// the mirrored trees' folders `places`. A symbolic link to a folder is not
+// followed, so no walk can loop or leave the tree.
+void check_folder(Tree &tree, Folder *folder, Places places) {
   FolderEntry *entries = nullptr;
   std::size_t count = 0;
   const int error = read_folder(folder, &entries, &count);
@@ -110,28 +206,28 @@ void check_folder(Tree &tree, Folder *folder, ListingFolder *listings) {
     const char *const name = entries[i].name;
     enter(tree.path, name);
     if (entries[i].is_folder) {
-      Folder *below = nullptr;
-      const int failed = open_folder_in(folder, name, &below);
+      Folder *inner = nullptr;
+      const int failed = open_folder_in(folder, name, &inner);
       if (failed != 0) {
         trouble(tree.report, "cannot read folder '%s': %s", tree.path.data, std::strerror(failed));
-      } else if (listings == nullptr) {
-        check_folder(tree, below, nullptr);
-        close_folder(below);
       } else {
-        ListingFolder below_listings{listings, name, tree.path.length, ListingFolder::UNMADE,
-                                     nullptr};
-        check_folder(tree, below, &below_listings);
-        leave_listing_folder(below_listings);
-        close_folder(below);
+        MirrorFolder listings = below(places.listings, name, tree.path);
+        MirrorFolder fixed = below(places.fixed, name, tree.path);
+        check_folder(tree, inner,
+                     Places{places.listings != nullptr ? &listings : nullptr,
+                            places.fixed != nullptr ? &fixed : nullptr});
+        leave_mirror_folder(listings);
+        leave_mirror_folder(fixed);
+        close_folder(inner);
       }
     } else if (has_image_name(name)) {
-      ListingFolder *place = listings;
-      if (place != nullptr && shares_listing(entries, count, name, key)) {
+      Places image = places;
+      if (image.listings != nullptr && shares_listing(entries, count, name, key)) {
         trouble(tree.report, "'%s' and the folder '%s.txt' would share a listing", tree.path.data,
                 tree.path.data);
-        place = nullptr;
+        image.listings = nullptr;
       }
-      check_one(tree, open_image_in(folder, name), place, name);
+      check_one(tree, open_image_in(folder, name), image, name);
     }
     cut(tree.path, length);
   }
@@ -158,9 +254,10 @@ void check_operand(Tree &tree, const char *operand) {
   }
   cut(tree.path, 0);
   append(tree.path, operand);
-  ListingFolder *const top = tree.listings != nullptr ? &tree.listings->top : nullptr;
+  const Places top{tree.listings != nullptr ? &tree.listings->top : nullptr,
+                   tree.fixed != nullptr ? &tree.fixed->top : nullptr};
   if (!folder) {
-    // An image named alone: its listing is called by its own name.
+    // An image named alone: its files are called by its own name.
     const char *const name = last_name(operand);
     tree.below_start = static_cast<std::size_t>(name - operand);
     check_one(tree, open_image(operand), top, name);

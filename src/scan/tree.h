@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 #include "scan/check.h"
-#include "scan/listings.h"
+#include "scan/mirror.h"
 #include "scan/report.h"
 
 namespace tolvane {
@@ -14,7 +14,9 @@ namespace tolvane {
 struct Tree {
   Report &report;
   Checker &checker;
-  Listings *listings;  // null without -o
+  bool headered;     // -H: images walked past a header in front
+  Mirror *listings;  // -o's tree, null without it
+  Mirror *fixed;     // --fixed's tree, null without it
   // The image or folder at hand, the operand first: for the lines only.
   Text path;
   std::size_t below_start;  // where its path below the operand starts
