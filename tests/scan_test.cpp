@@ -201,6 +201,13 @@ TEST(Scan, NotesTellEachCase) {
   // The sound ones, the damaged ones, and the blank rests with one byte
   // astray or of another fill have none.
   EXPECT_EQ(notes, expected);
+  // The closing count: the images of each case, an image in more than one
+  // (the trick with bytes appended); those that no note tells are damaged.
+  EXPECT_EQ(scanned.err, with_line_ends("tolvane-scan: 21 of 23 images need attention: 2 with a "
+                                        "header, 4 with the licence-screen trick, 3 cut short, 5 "
+                                        "with bytes appended, 1 short of a side, 1 empty, 6 "
+                                        "damaged\n",
+                                        scanned.line_end));
 }
 
 // A note is told only from bytes that were read: a read that fails on the way
@@ -271,6 +278,164 @@ TEST(Scan, NotesAreToldOnlyFromBytesRead) {
     EXPECT_EQ(std::vector<std::string>(notes.text, notes.text + notes.count), c.notes);
     EXPECT_EQ(front.read_error != 0 || notes.read_error != 0, c.read_fails);
   }
+}
+
+// The notes on an image whose bytes are `bytes`, walked from `start` (past a
+// header, as -H walks it) with `status` and the last diagnostic at
+// `failed_at`, as the scan asks for them.
+std::vector<std::string> notes_on(const std::vector<std::uint8_t> &bytes, std::int64_t start,
+                                  ExitStatus status = EXIT_OK, std::int64_t failed_at = -1) {
+  std::FILE *const image = open_image(scratch_file("image.fds", bytes).c_str());
+  if (image == nullptr) return {"cannot open"};
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const Notes notes = find_notes(image, read_front(image, size),
+                                 ImageOutcome{status, size - start, start, failed_at});
+  std::fclose(image);
+  return std::vector<std::string>(notes.text, notes.text + notes.count);
+}
+
+// A side cut short is told by what it lost, its blocks walked as far as its
+// bytes go; a header walked over is told only where its side count is not the
+// sides that follow it, whole or cut.
+TEST(Scan, CutSidesAndHeadersAreToldByWhatTheyHold) {
+  const ImageBuilder game = two_side_game();
+  const auto whole = game.bytes();
+  const auto first = [](std::vector<std::uint8_t> bytes, std::size_t count) {
+    bytes.resize(count);
+    return bytes;
+  };
+  const auto with_header = [](std::uint8_t sides, const std::vector<std::uint8_t> &image) {
+    std::vector<std::uint8_t> bytes = {'F', 'D', 'S', 0x1A, sides};
+    bytes.resize(16);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    return bytes;
+  };
+  const auto cut = [](std::size_t kept, const std::string &loss) {
+    return "the last side is cut short, " + std::to_string(GAME_SIDES_BYTES - kept) +
+           " bytes missing, " + loss + ": --fixed makes a copy padded with zeros to whole sides";
+  };
+  const std::size_t header_of_file_6 = game.entry_offset(1, 2);
+  auto announcing_four = whole;
+  announcing_four[SIDE_BYTES + FILE_COUNT_AT] = 4;
+  struct Case {
+    const char *label;
+    std::vector<std::uint8_t> bytes;
+    std::int64_t start;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"cut in the filler", first(whole, game_end()), 0,
+       {cut(game_end(), "none of them a file's")}},
+      {"cut in a file's data by one byte", first(whole, game_end() - 1), 0,
+       {cut(game_end() - 1, "among them the last 1 bytes of file 006 'SPRITES'")}},
+      {"cut through a file header", first(whole, header_of_file_6 + 5), 0,
+       {cut(header_of_file_6 + 5, "among them a file header")}},
+      {"cut through the side header", first(whole, SIDE_BYTES + 30), 0,
+       {cut(SIDE_BYTES + 30, "among them part of its side header")}},
+      {"cut after the side header, its files announced", first(whole, SIDE_BYTES + 58), 0,
+       {cut(SIDE_BYTES + 58, "among them 3 of the files it announces")}},
+      {"cut after the last file, one more announced", first(announcing_four, game_end()), 0,
+       {cut(game_end(), "among them 1 of the files it announces")}},
+      {"a header walked over, its count agreeing", with_header(2, first(whole, game_end())), 16,
+       {cut(game_end(), "none of them a file's")}},
+      {"a header walked over, its count above", with_header(3, first(whole, game_end())), 16,
+       {"its 16-byte header's side count is 3, but 2 follow it",
+        cut(game_end(), "none of them a file's")}},
+      {"a header walked over, its count below", with_header(1, whole), 16,
+       {"its 16-byte header's side count is 1, but 2 follow it"}},
+      {"a header not walked over", with_header(2, whole), 0,
+       {"a 16-byte header in front: -H lists the sides after it, --fixed makes a copy without "
+        "it"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(notes_on(c.bytes, c.start), c.notes);
+  }
+}
+
+// A copy of `bytes` made by hand as --fixed makes one: without a header in
+// front, padded with zeros to whole sides when its last side is cut short.
+std::vector<std::uint8_t> fixed_by_hand(std::vector<std::uint8_t> bytes) {
+  static const std::uint8_t header[] = {'F', 'D', 'S', 0x1A};
+  if (bytes.size() >= 16 && std::equal(header, header + 4, bytes.begin()))
+    bytes.erase(bytes.begin(), bytes.begin() + 16);
+  const std::size_t remainder = bytes.size() % SIDE_BYTES;
+  const auto side = two_side_game().bytes();
+  if (remainder >= SIGNATURE_BYTES &&
+      std::equal(side.begin(), side.begin() + SIGNATURE_BYTES,
+                 bytes.end() - static_cast<std::ptrdiff_t>(remainder)))
+    bytes.resize(bytes.size() - remainder + SIDE_BYTES, 0);
+  return bytes;
+}
+
+// With -H, a headered image says exactly what tolvane says of a copy without
+// its header, and its listing is that copy's, byte for byte; with --fixed,
+// each image with a header or a side cut short gets a copy, the one a person
+// would make by hand, and no other image does.
+TEST(Scan, HeaderedAndFixedImagesAreTolvanesCopies) {
+  const std::string folder = scratch_directory("headered");
+  const std::string copies = scratch_directory("copies");
+  const std::string listings = scratch_directory("headered-listings");
+  const std::string copy_listings = scratch_directory("copy-listings");
+  const std::string fixed = scratch_directory("fixed");
+  std::vector<Shape> shapes = published_shapes();
+  const auto game = two_side_game().bytes();
+  std::vector<std::uint8_t> licence_headered = {'F', 'D', 'S', 0x1A, 2};
+  licence_headered.resize(16);
+  const auto licence = published_shape("licence.fds");
+  licence_headered.insert(licence_headered.end(), licence.begin(), licence.end());
+  shapes.push_back({"licence-headered.fds", licence_headered});
+  std::vector<std::string> headered;
+  for (const Shape &shape : shapes) {
+    write_file(folder + SEP + shape.name, shape.bytes);
+    if (shape.bytes.size() >= 16 && shape.bytes[0] == 'F' && shape.bytes[3] == 0x1A) {
+      headered.push_back(shape.name);
+      write_file(copies + SEP + shape.name,
+                 std::vector<std::uint8_t>(shape.bytes.begin() + 16, shape.bytes.end()));
+    }
+  }
+  ASSERT_EQ(headered.size(), 3U);
+  const RunResult scanned = run_scan({"-v", "-H", "-o", listings, "--fixed", fixed, folder});
+  const RunResult plain = run_scan({"-v", "-o", copy_listings, copies});
+  // The lines of each headered image, and of its copy, its own path cut off.
+  const auto lines_for = [](const RunResult &run, const std::string &path) {
+    std::vector<std::string> found;
+    for (const std::string &line : lines_of(run.out, run.line_end))
+      if (line.rfind(path + ": ", 0) == 0) found.push_back(line.substr(path.size()));
+    return found;
+  };
+  for (const std::string &name : headered) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(lines_for(scanned, folder + SEP + name), lines_for(plain, copies + SEP + name));
+    EXPECT_EQ(read_whole(listings + SEP + name + ".txt"),
+              read_whole(copy_listings + SEP + name + ".txt"));
+  }
+  // The fixed copies: those of the images with a header or a side cut short.
+  std::vector<std::string> made;
+  for (const auto &entry : fs::directory_iterator(fs::u8path(fixed)))
+    made.push_back(entry.path().filename().u8string());
+  std::sort(made.begin(), made.end());
+  std::vector<std::string> wanted;
+  for (const Shape &shape : shapes) {
+    const auto by_hand = fixed_by_hand(shape.bytes);
+    if (by_hand == shape.bytes) continue;
+    wanted.push_back(shape.name);
+    SCOPED_TRACE(shape.name);
+    EXPECT_TRUE(read_whole(fixed + SEP + shape.name) ==
+                std::string(by_hand.begin(), by_hand.end()));
+    // Each copy is checked too, under its own path.
+    const RunResult listed = run_tool({fixed + SEP + shape.name});
+    if (listed.status == 0 && listed.err.empty()) {
+      EXPECT_NE(scanned.out.find(fixed + SEP + shape.name + ": OK"), std::string::npos);
+    }
+  }
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(made, wanted);
+  // Nothing of the images changed.
+  for (const Shape &shape : shapes)
+    EXPECT_TRUE(read_whole(folder + SEP + shape.name) ==
+                std::string(shape.bytes.begin(), shape.bytes.end()))
+        << shape.name;
 }
 
 TEST(Scan, HelpAndVersion) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -219,6 +220,18 @@ TEST(Scan, NoOperandIsTheCurrentFolder) {
   expect_result(scanned, "." + SEP + "game.fds: OK\n", "", 0);
   // A folder named with its separator is not given a second one.
   expect_result(run_scan({"-v", folder + SEP}), folder + SEP + "game.fds: OK\n", "", 0);
+}
+
+// cmd and PowerShell hand a program its wildcards as they are: on Windows
+// both programs expand them, as a POSIX shell would have.
+TEST(Scan, WildcardsAreExpandedOnWindows) {
+  if (is_posix()) GTEST_SKIP() << "the shell expands wildcards here";
+  const std::string folder = scratch_directory("wildcards");
+  for (const char *name : {"a.fds", "b.fds", "c.txt"})
+    write_file(folder + SEP + name, two_side_game().bytes());
+  expect_result(run_scan({"-v", folder + SEP + "*.fds"}),
+                folder + SEP + "a.fds: OK\n" + folder + SEP + "b.fds: OK\n", "", 0);
+  EXPECT_EQ(run_tool({folder + SEP + "*.fds"}).out, run_tool({folder + SEP + "a.fds"}).out);
 }
 
 TEST(Scan, FoldersBelowAreNotFollowedThroughLinks) {
@@ -488,6 +501,9 @@ TEST(HostileTree, DepthIsBoundedByNoPath) {
 TEST(HostileTree, ListingCutShortLeavesNothing) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "a file size limit is set by the POSIX shell here";
+  // A coverage build writes its profile as the program ends, past the limit.
+  if (std::getenv("LLVM_PROFILE_FILE") != nullptr)
+    GTEST_SKIP() << "the coverage profile would pass the file size limit";
   const std::string games = scratch_directory("limited");
   const std::string listings = scratch_directory("limited-listings");
   // A listing of 2 KiB, past the limit of 512 bytes, and one within it.

@@ -19,9 +19,9 @@
 # Runs are made with a fixed address layout (setarch -R), so that the break
 # the kernel would answer a refusal with is the one the trace shows.
 # With --scan the program is tolvane-scan, whose CASE is a folder it scans
-# with -o into a folder of listings (reading names, making folders, writing,
-# renaming and removing listings are failed too), and each faulty run must
-# instead:
+# with -o into a folder of listings and --fixed into a folder of copies
+# (reading names, making folders, writing, renaming and removing files are
+# failed too), and each faulty run must instead:
 # - end by itself, never by a signal;
 # - end exactly as the sound run did, or with status 1 or 2, never 0;
 # - say what the sound run said of every image, but of an image whose
@@ -30,8 +30,9 @@
 #   not reach its operand, read a folder, find memory or write standard
 #   output;
 # - leave no listing but the sound run's, byte for byte (of an image said
-#   anew, what tolvane lists of it then: the start of the sound listing), and
-#   no file of its own in the listings' folder;
+#   anew, what tolvane lists of it then: the start of the sound listing), no
+#   copy but the sound run's, byte for byte, and no file of its own in
+#   either folder (a copy's lines may go unsaid with the copy);
 # - change no image (checked once all its runs are done).
 # Needs: strace.
 # Usage: tools/inject-faults.sh [--only CALL,...] [--scan] PROGRAM CASE...
@@ -61,7 +62,7 @@ trap 'rm -rf "$work"' EXIT
 # and $work/err.
 run() {
   local status=0
-  rm -rf "$work/listings"
+  rm -rf "$work/listings" "$work/fixed"
   setarch -R strace -qq "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/both" </dev/null ||
     status=$?
   # strace's own warnings (a return value it says it would clip for 32-bit
@@ -74,8 +75,13 @@ run() {
 # may (see the head of this file); $1 says which run it was.
 check_scan() {
   local what=$1 line path listing below
-  # A run that made no folder of listings left an empty one.
-  [ -d "$work/listings" ] || mkdir "$work/listings"
+  # A run that made no folder of listings or of copies left an empty one.
+  mkdir -p "$work/listings" "$work/fixed"
+  # A copy is the sound run's or none.
+  if diff -rq "$work/sound-fixed" "$work/fixed" 2>&1 | grep -v "^Only in $work/sound-fixed"; then
+    echo "$what: a copy is not the sound run's (or a file of the scan's own is left)" >&2
+    return 1
+  fi
   diff "$work/sound.out" "$work/out" >"$work/diff" || true
   # A listing is the sound run's, or, for an image said anew (it failed to
   # open or to read), what tolvane lists of it then: the start of it.
@@ -113,6 +119,7 @@ check_scan() {
     "$work/err" && return 0
   while IFS= read -r line; do
     path=${line%%: *}
+    case $path in "$work/fixed/"*) continue ;; esac
     grep -qF -- "> $path: " "$work/diff" ||
       { echo "$what: left unsaid: $line" >&2; return 1; }
   done < <(sed -n 's/^< //p' "$work/diff")
@@ -122,14 +129,17 @@ for case in "$@"; do
   arguments=()
   [ "$case" = --no-argument ] || arguments=("$case")
   if [ -n "$scan" ]; then
-    arguments=(-o "$work/listings" "$case")
+    arguments=(-o "$work/listings" --fixed "$work/fixed" "$case")
     (cd "$case" && find . -type f -exec sha256sum {} +) >"$work/images.sha256"
   fi
   sound_status=$(run -o "$work/trace" -e trace="$calls")
   mv "$work/out" "$work/sound.out"
   mv "$work/err" "$work/sound.err"
-  rm -rf "$work/sound-listings"
-  [ -z "$scan" ] || cp -r "$work/listings" "$work/sound-listings"
+  rm -rf "$work/sound-listings" "$work/sound-fixed"
+  if [ -n "$scan" ]; then
+    cp -r "$work/listings" "$work/sound-listings"
+    cp -r "$work/fixed" "$work/sound-fixed"
+  fi
   # One line per call from the tool's first own call on: the call, its
   # ordinal among the calls of that name, what to inject, and, for a write,
   # its descriptor. The tool's first call opens the image it was given, or

@@ -9,6 +9,13 @@
 
 #include "common/platform.h"
 
+// The C runtime expands wildcards in the arguments before main() runs, as a
+// POSIX shell does before a program starts: cmd and PowerShell leave
+// `tolvane-scan *.fds` to the program.
+extern "C" {
+int _dowildcard = -1;  // NOLINT: the C runtime's own name
+}
+
 namespace tolvane {
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }

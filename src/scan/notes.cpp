@@ -192,9 +192,10 @@ Front read_front(std::FILE *image, std::int64_t size) {
   return front;
 }
 
-bool ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size) {
+int ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size, bool *cut) {
   Reader reader{image, start, 0, -1};
-  return size > 0 && last_side_cut(reader, size);
+  *cut = size > 0 && last_side_cut(reader, size);
+  return reader.error;
 }
 
 const char READING_FAILED_NOTE[] =
@@ -205,7 +206,8 @@ Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outco
   Reader reader{image, outcome.start, 0, -1};
   if (outcome.size == 0 && outcome.start == 0) {
     add(notes, CASE_EMPTY, "an empty file: no side to list");
-  } else if (image != nullptr && outcome.size >= 0) {
+  } else if (image != nullptr && outcome.size >= 0 && front.read_error == 0) {
+    // (An image whose first bytes could not be read tells nothing more.)
     if (front.headered && outcome.start == 0) {
       // Walked from the first byte: the header is taken for a side's start.
       add(notes, CASE_HEADER,
@@ -215,7 +217,7 @@ Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outco
       if (front.headered) {
         const std::int64_t following = sides_after_header(reader, outcome.size);
         if (following != front.sides)
-          add(notes, CASE_HEADER, "its 16-byte header counts %d sides, where %lld follow it",
+          add(notes, CASE_HEADER, "its 16-byte header's side count is %d, but %lld follow it",
               front.sides, static_cast<long long>(following));
       }
       add_notes_from_bytes(notes, reader, outcome);

@@ -68,10 +68,11 @@ struct Notes {
 // walk gave `outcome`, each one line without its line end, in a fixed order.
 Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outcome);
 
-// True when the `size` bytes from `start` of the image open on `image` end in
-// a side cut short: past the last whole side, a side's start, not bytes
-// appended. False too when that cannot be read.
-bool ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size);
+// Tells whether the `size` bytes from `start` of the image open on `image`
+// end in a side cut short (past the last whole side, a side's start, not
+// bytes appended) into `cut`. Returns 0, or the system's reason when the
+// bytes that tell could not be read.
+int ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size, bool *cut);
 
 // The note of an image whose reading failed.
 extern const char READING_FAILED_NOTE[];

@@ -84,12 +84,26 @@ bool copy_fixed(std::FILE *image, const Span &span, bool cut, std::FILE *out) {
 }
 
 // Makes the fixed copy of the image open on `image`, called `name` in its
-// folder: the bytes of `rest` (the image without its header), padded with
-// zeros to whole sides when `cut`; then checks the copy, its lines said under
-// its own path. Never over the image itself.
-void fix_image(Tree &tree, std::FILE *image, const Span &rest, bool cut, MirrorFolder &folder,
+// folder, when it has a header in front or its last side cut short: the image
+// without its header, padded with zeros to whole sides when cut short; then
+// checks the copy, its lines said under its own path. Never over the image
+// itself.
+void fix_image(Tree &tree, std::FILE *image, const Span &span, MirrorFolder &folder,
                const char *name) {
+  Span rest = span;
+  if (span.front.headered && span.start == 0) {
+    rest.start = HEADER_SIZE;
+    rest.size = span.size - HEADER_SIZE;
+  }
   Mirror &fixed = *tree.fixed;
+  bool cut = false;
+  const int unread = ends_in_cut_side(image, rest.start, rest.size, &cut);
+  if (unread != 0) {
+    trouble(tree.report, "cannot write copy '%s': reading the image failed: %s",
+            shown_file(fixed, tree.path, tree.below_start), std::strerror(unread));
+    return;
+  }
+  if (!span.front.headered && !cut) return;
   MirrorFile copy{};
   if (!start_file(fixed, tree.report, folder, name, tree.path, tree.below_start, copy)) return;
   if (is_same_file(image, copy.folder, name)) {
@@ -111,12 +125,12 @@ void fix_image(Tree &tree, std::FILE *image, const Span &rest, bool cut, MirrorF
   Text shown;
   append(shown, shown_file(fixed, tree.path, tree.below_start));
   std::FILE *const made = open_image_in(folder.folder, name);
-  const Span span = span_of(made, false);
-  const ExitStatus status = walk_image(tree.checker, made, span, shown.data, tree.checker.discard);
+  const Span whole = span_of(made, false);
+  const ExitStatus status = walk_image(tree.checker, made, whole, shown.data, tree.checker.discard);
   if (status == EXIT_WRITE_ERROR) {
     trouble(tree.report, "cannot check '%s': the null device took no listing", shown.data);
   } else {
-    judge_image(tree.checker, tree.report, made, span, shown.data, status, false);
+    judge_image(tree.checker, tree.report, made, whole, shown.data, status, false);
   }
   if (made != nullptr) std::fclose(made);
   release(shown);
@@ -149,17 +163,8 @@ void check_one(Tree &tree, std::FILE *image, Places places, const char *name) {
   } else {
     cases = judge_image(tree.checker, tree.report, image, span, path, status, true);
   }
-  // A header, walked over or not, or a last side cut short: the image has a
-  // fixed copy.
-  if (places.fixed != nullptr && image != nullptr && (cases & CASE_UNREADABLE) == 0) {
-    Span rest = span;
-    if (span.front.headered && span.start == 0) {
-      rest.start = HEADER_SIZE;
-      rest.size = span.size - HEADER_SIZE;
-    }
-    const bool cut = ends_in_cut_side(image, rest.start, rest.size);
-    if (span.front.headered || cut) fix_image(tree, image, rest, cut, *places.fixed, name);
-  }
+  if (places.fixed != nullptr && image != nullptr && (cases & CASE_UNREADABLE) == 0)
+    fix_image(tree, image, span, *places.fixed, name);
   // Only read: nothing is lost if closing fails. Closed before its listing
   // takes its place, which Windows refuses while the image is open under a
   // name the listing replaces (a hard link).
