@@ -100,8 +100,9 @@ TEST_F(ScanTree, ListingsMirrorTheTree) {
             run_tool({at("a" + SEP + "game.fds")}).out);
   EXPECT_EQ(read_whole(listings + SEP + "b" + SEP + "game.fds.txt"),
             run_tool({at("b" + SEP + "game.fds")}).out);
-  // An image named alone: its listing by its own name.
-  const std::string alone = scratch_directory("alone");
+  // An image named alone: its listing by its own name, in a folder made with
+  // the folders above it, as mkdir -p makes them.
+  const std::string alone = scratch_directory("alone") + SEP + "not" + SEP + "yet";
   EXPECT_EQ(run_scan({"-o", alone, at("b" + SEP + "game.fds")}).status, 1);
   EXPECT_EQ(read_whole(alone + SEP + "game.fds.txt"), run_tool({at("b" + SEP + "game.fds")}).out);
 }
