@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "common/platform.h"
-#include "scan/entries.h"
 #include "scan/system.h"
+#include "scan/system_shared.h"
 
 namespace tolvane {
 
@@ -121,21 +121,8 @@ std::FILE *open_image_in(Folder *folder, const char *name) {
   return image_stream(openat(folder->descriptor, name, O_RDONLY | O_NONBLOCK | CLOSE_ON_EXEC));
 }
 
-int make_folders(const char *path) {
-  const std::size_t length = std::strlen(path);
-  auto *const made = static_cast<char *>(std::malloc(length + 1));
-  if (made == nullptr) return ENOMEM;
-  std::memcpy(made, path, length + 1);
-  int error = 0;
-  // Each folder on the way, then the last; one there already is no failure.
-  for (std::size_t end = 1; end <= length && error == 0; ++end) {
-    if (end < length && made[end] != '/') continue;
-    made[end] = '\0';
-    if (mkdir(made, 0777) != 0 && errno != EEXIST) error = errno;
-    if (end < length) made[end] = '/';
-  }
-  std::free(made);
-  return error;
+int make_one_folder(const char *path) {
+  return mkdir(path, 0777) == 0 || errno == EEXIST ? 0 : errno;
 }
 
 int make_folder_in(Folder *parent, const char *name, Folder **folder) {

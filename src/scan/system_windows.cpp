@@ -15,8 +15,8 @@
 #include <cwchar>
 
 #include "common/platform.h"
-#include "scan/entries.h"
 #include "scan/system.h"
+#include "scan/system_shared.h"
 
 namespace tolvane {
 
@@ -238,25 +238,7 @@ std::FILE *open_image_in(Folder *folder, const char *name) {
   return stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
 }
 
-int make_folders(const char *path) {
-  const std::size_t length = std::strlen(path);
-  auto *const made = static_cast<char *>(std::malloc(length + 1));
-  if (made == nullptr) return ENOMEM;
-  std::memcpy(made, path, length + 1);
-  int error = 0;
-  // Each folder on the way, then the last; a drive or a share's root is not
-  // made, and one there already is no failure.
-  for (std::size_t end = 1; end <= length && error == 0; ++end) {
-    if (end < length && !is_path_separator(made[end])) continue;
-    if (made[end - 1] == ':' || is_path_separator(made[end - 1])) continue;
-    const char kept = made[end];
-    made[end] = '\0';
-    if (_mkdir(made) != 0 && errno != EEXIST) error = errno;
-    made[end] = kept;
-  }
-  std::free(made);
-  return error;
-}
+int make_one_folder(const char *path) { return _mkdir(path) == 0 || errno == EEXIST ? 0 : errno; }
 
 int make_folder_in(Folder *parent, const char *name, Folder **folder) {
   wchar_t *const path = path_in(parent, name);

@@ -1,8 +1,11 @@
-// A folder's entries as the system files read them.
-#include "scan/entries.h"
+// What the two system files share.
+#include "scan/system_shared.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/platform.h"
 
 namespace tolvane {
 
@@ -37,6 +40,26 @@ int hand_over(EntryList &list, int error, FolderEntry **entries, std::size_t *co
 void free_folder_entries(FolderEntry *entries, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) std::free(entries[i].name);
   std::free(entries);
+}
+
+int make_folders(const char *path) {
+  const std::size_t length = std::strlen(path);
+  auto *const made = static_cast<char *>(std::malloc(length + 1));
+  if (made == nullptr) return ENOMEM;
+  std::memcpy(made, path, length + 1);
+  int error = 0;
+  // Each folder on the way, then the last; a root (of a drive or a share) is
+  // not made.
+  for (std::size_t end = 1; end <= length && error == 0; ++end) {
+    if (end < length && !is_path_separator(made[end])) continue;
+    if (made[end - 1] == ':' || is_path_separator(made[end - 1])) continue;
+    const char kept = made[end];
+    made[end] = '\0';
+    error = make_one_folder(made);
+    made[end] = kept;
+  }
+  std::free(made);
+  return error;
 }
 
 }  // namespace tolvane
