@@ -217,8 +217,13 @@ TEST(Scan, NoOperandIsTheCurrentFolder) {
   const fs::path was = fs::current_path();
   fs::current_path(fs::u8path(folder));
   const RunResult scanned = run_scan({"-v"});
+  // On Windows a drive named alone is its current folder, as "D:." is, and
+  // a name joins it with no separator ("D:game.fds").
+  const std::string drive = folder.substr(0, 2);
+  const RunResult on_drive = is_posix() ? RunResult{} : run_scan({"-v", drive});
   fs::current_path(was);
   expect_result(scanned, "." + SEP + "game.fds: OK\n", "", 0);
+  if (!is_posix()) expect_result(on_drive, drive + "game.fds: OK\n", "", 0);
   // A folder named with its separator is not given a second one.
   expect_result(run_scan({"-v", folder + SEP}), folder + SEP + "game.fds: OK\n", "", 0);
 }
