@@ -458,6 +458,24 @@ TEST(HostileTree, NoTreeTurnsTheScanAgainstItsUser) {
   }
 }
 
+// --fixed naming the images' own folder: a copy would take the image's
+// place, and is refused; the image stays as it was.
+TEST(HostileTree, NoCopyTakesItsImagesPlace) {
+  const std::string games = scratch_directory("in-place");
+  const auto cut = published_shape("cut.fds");
+  write_file(games + SEP + "cut.fds", cut);
+  const std::string image = games + SEP + "cut.fds";
+  const RunResult scanned = run_scan({"--fixed", games, games});
+  EXPECT_EQ(scanned.status, 2);
+  EXPECT_EQ(lines_of(scanned.err, scanned.line_end).front(),
+            "tolvane-scan: cannot write copy '" + image + "': it is the image itself");
+  EXPECT_TRUE(read_whole(image) == std::string(cut.begin(), cut.end()));
+  std::vector<std::string> left;
+  for (const auto &entry : fs::directory_iterator(fs::u8path(games)))
+    left.push_back(entry.path().filename().u8string());
+  EXPECT_EQ(left, std::vector<std::string>{"cut.fds"});
+}
+
 // A tree deeper than any path may be long: 100 folders of 60-byte names. Its
 // image is still checked, its line shows the whole path, and its listing is
 // written as deep in the listings' tree. No path reaches the bottom, so the
