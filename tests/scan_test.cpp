@@ -473,7 +473,7 @@ TEST(Scan, TerminalShowsNoControlsFromAName) {
 // with 15 bytes appended, so that every image needs attention; their names
 // are short ("NN.fds").
 std::string slow_folder() {
-  const std::string folder = scratch_directory("slow");
+  std::string folder = scratch_directory("slow");
   const std::string first = folder + SEP + "10.fds";
   EXPECT_TRUE(write_large_image(first, 32800));
   std::ofstream(fs::u8path(first), std::ios::binary | std::ios::app) << "fifteen bytes!!";
