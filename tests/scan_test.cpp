@@ -451,6 +451,11 @@ TEST(Scan, HeaderedAndFixedImagesAreTolvanesCopies) {
   }
   std::sort(wanted.begin(), wanted.end());
   EXPECT_EQ(made, wanted);
+  // Without -H, the same copies: the header is left out all the same.
+  const std::string fixed_anyway = scratch_directory("fixed-without-h");
+  run_scan({"--fixed", fixed_anyway, folder});
+  for (const std::string &name : wanted)
+    EXPECT_TRUE(read_whole(fixed_anyway + SEP + name) == read_whole(fixed + SEP + name)) << name;
   // Nothing of the images changed.
   for (const Shape &shape : shapes)
     EXPECT_TRUE(read_whole(folder + SEP + shape.name) ==
