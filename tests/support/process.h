@@ -34,7 +34,7 @@ struct Target {
     // result's `out`. For standard output (Windows only: elsewhere the lost
     // reader's signal ends the tool).
     LEAVING_READER,
-    PIPE,  // a pipe whose reader takes everything, read back (POSIX only)
+    PIPE,  // a pipe read to its end, for standard output (POSIX only)
   };
   Kind kind = CAPTURE;
   std::string name;

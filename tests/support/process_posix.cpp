@@ -299,26 +299,23 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
     close(pipe_ends[0]);
     close(pipe_ends[1]);
   }
+  // The pipe is read to its end, which comes when the program ends, before
+  // the program is waited for: on this one thread, as qemu-user runs a
+  // program that starts others best.
   std::string piped;
-  std::thread reader;
   if (out_pipe[0] >= 0) {
     close(out_pipe[1]);
-    reader = std::thread([&piped, end = out_pipe[0]] {
-      char buffer[4096];
-      ssize_t got = 0;
-      while ((got = read(end, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR))
-        if (got > 0) piped.append(buffer, static_cast<std::size_t>(got));
-      close(end);
-    });
+    char buffer[4096];
+    ssize_t got = 0;
+    while (failed == 0 &&
+           ((got = read(out_pipe[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)))
+      if (got > 0) piped.append(buffer, static_cast<std::size_t>(got));
+    close(out_pipe[0]);
   }
-  if (failed != 0) {
-    if (reader.joinable()) reader.join();
-    throw std::system_error(failed, std::generic_category(), "posix_spawn");
-  }
+  if (failed != 0) throw std::system_error(failed, std::generic_category(), "posix_spawn");
   int wait_status =
       wait_for(child, options.time_limit_seconds);  // the W* macros of macOS take no const
 
-  if (reader.joinable()) reader.join();
   RunResult result;
   result.out = piped;
   if (terminal) {
