@@ -1,4 +1,5 @@
-// tolvane-scan's calls to the system on POSIX systems: every folder held by
+// tolvane-scan's calls to the system on POSIX systems, and on WASI, whose C
+// library has the same calls but for the few said below: every folder held by
 // its descriptor, and everything in it opened from there (openat, mkdirat,
 // renameat), so that no path's length bounds a walk and no link is followed
 // where the scan did not mean to follow one.
@@ -71,8 +72,10 @@ void close_folder(Folder *folder) {
 }
 
 int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
-  // The stream of entries takes a descriptor of its own, and closes it.
-  const int descriptor = fcntl(folder->descriptor, F_DUPFD_CLOEXEC, 0);
+  // The stream of entries takes a descriptor of its own, and closes it: the
+  // folder opened anew through its own ".", which names no other folder
+  // whatever happens to its path (WASI has no dup()).
+  const int descriptor = openat(folder->descriptor, ".", O_RDONLY | O_DIRECTORY | CLOSE_ON_EXEC);
   if (descriptor < 0) return errno;
   DIR *const stream = fdopendir(descriptor);
   if (stream == nullptr) {
@@ -183,9 +186,15 @@ OutputKind output_kind(std::FILE *stream) {
 }
 
 int terminal_columns(std::FILE *stream) {
+#if defined(TIOCGWINSZ)
   winsize size{};
   if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+#else
+  // WASI has no call that asks a terminal's size.
+  static_cast<void>(stream);
+  return 0;
+#endif
 }
 
 std::int64_t monotonic_milliseconds() {
