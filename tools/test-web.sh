@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The web page's checks: the page built (tools/build-web.sh); the quick check
+# of its programs under Node's WASI against the native ones (ctest's
+# Web.WasiProgramsMatchNative); then the page itself in Debian's chromium,
+# headless, opened from disk (web/test/page-test.mjs): every shape's text as
+# the native programs print it, names kept as text, no request after load, the
+# demo's screenshot (BUILD_DIRECTORY/out/web-page.png) and the time of 2,000
+# typical images against the native scan's, guarded at 10 times.
+# Needs: apt-get install cmake make g++ libgtest-dev libbenchmark-dev npm chromium
+# Usage: tools/test-web.sh [BUILD_DIRECTORY]   (default: build-web)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-web}
+tools/build-web.sh "$build"
+build=$(cd "$build" && pwd)
+page=$(ls "$build"/tolvane-*-web.html)
+# The native programs and what makes the images, in a build of their own
+# that knows where the WebAssembly programs are.
+native=$build/native
+cmake -S . -B "$native" -DTOLVANE_BENCHMARKS=ON -DTOLVANE_WASM_PROGRAMS="$build/wasm" >/dev/null
+cmake --build "$native" -j2 --target tolvane tolvane-scan tolvane_make_shapes tolvane_fuzz_seeds \
+  tolvane_bench_images
+(cd "$native" && ctest --output-on-failure -R '^Web\.')
+web/test/make-images.sh "$native/tools/tolvane_make_shapes" "$native/tests/tolvane_fuzz_seeds" \
+  examples/demo.fds "$build/images"
+"$native/bench/tolvane_bench_images" "$build/typical.fds" 2 >/dev/null
+WEB_NPM=$build/npm node web/test/page-test.mjs "$page" "$native" "$build/images" \
+  "$build/typical.fds" "$build/out"

@@ -1,0 +1,156 @@
+// The page's worker: runs tolvane and tolvane-scan, built for WebAssembly
+// (WASI), on the files the user chose, held in memory, so that the page stays
+// responsive through a long scan. The WASI calls are browser_wasi_shim's,
+// which the page's build puts before this script; the page hands this worker
+// the programs and the files.
+"use strict";
+const { WASI, Fd, Inode, File, Directory, OpenFile, PreopenDirectory } = browserWasiShim;
+const defs = browserWasiShim.wasi;
+
+const programs = new Map(); // name -> WebAssembly.Module
+let chosen = new Map(); // path -> Uint8Array, the files the user chose
+
+// The null device, which the scan writes the listings it keeps nowhere to:
+// whatever is written to it is gone.
+class NullStream extends Fd {
+  fd_write(data) {
+    return { ret: 0, nwritten: data.byteLength };
+  }
+  fd_fdstat_get() {
+    return { ret: 0, fdstat: new defs.Fdstat(defs.FILETYPE_CHARACTER_DEVICE, 0) };
+  }
+  fd_filestat_get() {
+    return { ret: 0, filestat: new defs.Filestat(0n, defs.FILETYPE_CHARACTER_DEVICE, 0n) };
+  }
+}
+class NullDevice extends Inode {
+  path_open() {
+    return { ret: 0, fd_obj: new NullStream() };
+  }
+  stat() {
+    return new defs.Filestat(this.ino, defs.FILETYPE_CHARACTER_DEVICE, 0n);
+  }
+}
+
+// A file in memory is never waited for, so whether its reads may wait
+// (O_NONBLOCK, which the programs clear on every image they open, a copy they
+// check among them) changes nothing: the shim would refuse the change.
+OpenFile.prototype.fd_fdstat_set_flags = () => 0;
+
+// A chosen file, read-only, which tells the page when a program opens it.
+class ChosenFile extends File {
+  constructor(bytes, opened) {
+    super([], { readonly: true });
+    this.data = bytes; // shared by every run, never copied
+    this.opened = opened;
+  }
+  path_open(oflags, rights, fdflags) {
+    this.opened();
+    return super.path_open(oflags, rights, fdflags);
+  }
+}
+
+// The chosen files as a tree of folders, each path's parts a folder's names.
+function treeOf(files, opened) {
+  const root = new Map();
+  for (const [path, bytes] of files) {
+    const parts = path.split("/");
+    let folder = root;
+    for (const part of parts.slice(0, -1)) {
+      if (!folder.has(part)) folder.set(part, new Map());
+      folder = folder.get(part);
+    }
+    folder.set(parts[parts.length - 1], new ChosenFile(bytes, opened));
+  }
+  const build = (map) =>
+    new Directory(
+      new Map([...map].map(([name, entry]) => [name, entry instanceof Map ? build(entry) : entry])),
+    );
+  return build(root).contents;
+}
+
+// Every file under `folder`, as [path, bytes], `prefix` before each path.
+function filesOf(folder, prefix) {
+  const found = [];
+  for (const [name, entry] of folder.contents) {
+    if (entry instanceof Directory) found.push(...filesOf(entry, `${prefix}${name}/`));
+    else if (entry instanceof File) found.push([prefix + name, entry.data]);
+  }
+  return found;
+}
+
+// Runs `program` with `args`; standard output and error are files in memory,
+// as when a shell sends them to files, so neither is taken for a terminal.
+function run(program, args, onOpened) {
+  const stdout = new File([]);
+  const stderr = new File([]);
+  const listings = new PreopenDirectory("/listings", new Map());
+  const fixed = new PreopenDirectory("/fixed", new Map());
+  const fds = [
+    new OpenFile(new File([], { readonly: true })),
+    new OpenFile(stdout),
+    new OpenFile(stderr),
+    new PreopenDirectory(".", treeOf(chosen, onOpened)),
+    new PreopenDirectory("/dev", new Map([["null", new NullDevice()]])),
+    listings,
+    fixed,
+  ];
+  const argv = [program, ...args];
+  const host = new WASI(argv, [], fds, { debug: false });
+  // The shim counts an argument's characters where its UTF-8 bytes are
+  // meant; a name outside ASCII would overrun the program's memory.
+  host.wasiImport.args_sizes_get = (argc, size) => {
+    const view = new DataView(host.inst.exports.memory.buffer);
+    const encoder = new TextEncoder();
+    view.setUint32(argc, argv.length, true);
+    view.setUint32(size, argv.reduce((sum, arg) => sum + encoder.encode(arg).length + 1, 0), true);
+    return 0;
+  };
+  const instance = new WebAssembly.Instance(programs.get(program), {
+    wasi_snapshot_preview1: host.wasiImport,
+  });
+  const status = host.start(instance);
+  return {
+    stdout: stdout.data,
+    stderr: stderr.data,
+    status,
+    listings: filesOf(listings.dir, ""),
+    fixed: filesOf(fixed.dir, ""),
+  };
+}
+
+// Tells the page how far a long task has come, at most every tenth of a
+// second.
+function reporter(id) {
+  let count = 0;
+  let told = 0;
+  return () => {
+    count += 1;
+    const now = performance.now();
+    if (now - told >= 100) {
+      told = now;
+      postMessage({ type: "progress", id, count });
+    }
+  };
+}
+
+onmessage = ({ data }) => {
+  if (data.type === "programs") {
+    for (const [name, bytes] of Object.entries(data.programs))
+      programs.set(name, new WebAssembly.Module(bytes));
+  } else if (data.type === "files") {
+    chosen = new Map(data.files);
+    postMessage({ type: "done", id: data.id });
+  } else if (data.type === "run") {
+    // Progress: how many of the chosen files the program has opened.
+    const started = performance.now();
+    let result;
+    try {
+      result = run(data.program, data.args, reporter(data.id));
+    } catch (error) {
+      result = { failed: String(error) };
+    }
+    result.milliseconds = performance.now() - started;
+    postMessage({ type: "done", id: data.id, ...result });
+  }
+};
