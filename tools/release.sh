@@ -4,15 +4,15 @@
 # runs) and riscv64, each pair in a .tar.gz with their manual pages, the
 # README and the licence; the Debian
 # package for this machine and its .tar.gz, and the packages for arm64 and
-# armhf, cross-built with the same flags; the Windows zip; and SHA256SUMS
-# over them all. Every file is dated by the changelog's latest entry (or
+# armhf, cross-built with the same flags; the Windows zip; the web page
+# (tools/build-web.sh); and SHA256SUMS over them all. Every file is dated by the changelog's latest entry (or
 # SOURCE_DATE_EPOCH when set), so two clones of one commit, built in any
 # folders, give the same bytes. Each static binary is checked for its
 # hardening before it is packed. Builds in build-release/, anew each time;
 # installs nothing.
 # Needs: apt-get install --no-install-recommends cmake make g++ dpkg-dev file
 #   groff-base g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
-#   g++-riscv64-linux-gnu g++-mingw-w64-x86-64-posix
+#   g++-riscv64-linux-gnu g++-mingw-w64-x86-64-posix npm
 # Usage: tools/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -78,6 +78,10 @@ configure "$builds/win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build "$builds/win" -j2 >/dev/null
 (cd "$builds/win" && cpack -G ZIP >/dev/null)
 cp "$builds"/win/tolvane-*-win64.zip dist/
+
+# The web page: the programs for WebAssembly in one HTML file.
+tools/build-web.sh "$builds/web" >/dev/null
+cp "$builds/web/tolvane-$version-web.html" dist/
 
 (cd dist && sha256sum -- * >SHA256SUMS)
 cat dist/SHA256SUMS
