@@ -35,6 +35,8 @@ fi
 # elsewhere (CI keeps it between runs).
 export ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$build/zig/cache}
 export ZIG_LOCAL_CACHE_DIR=$build/zig/cache
+# zig caches its own builds: no compiler launcher (CI's ccache) before it.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-macos.cmake -DTOLVANE_ZIG="$zig" \
   -DTOLVANE_MACOS_ARCH="$arch"
 cmake --build "$build" -j2 "${targets[@]}"

@@ -27,6 +27,8 @@ if ! cmp -s web/package-lock.json "$build/npm/package-lock.json"; then
 fi
 export ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$build/zig/cache}
 export ZIG_LOCAL_CACHE_DIR=$build/zig/cache
+# zig caches its own builds: no compiler launcher (CI's ccache) before it.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 cmake -S . -B "$build/wasm" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-wasi.cmake -DTOLVANE_ZIG="$zig" >/dev/null
 cmake --build "$build/wasm" -j2 --target tolvane tolvane-scan
 version=$(tools/version.sh)

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Linux armhf (32-bit ARM): cross build, every test under qemu-user
+. "$(dirname "$0")/../lib.sh"
+readme cross-armhf
+# The release packs the static binaries this suite tested.
+released_as_tested build-arm-linux-gnueabihf build-arm-linux-gnueabihf-release arm-linux-gnueabihf- \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Linux i686: cross build, every test under qemu-user
+. "$(dirname "$0")/../lib.sh"
+readme cross-i686
+# The release packs the static binaries this suite tested.
+released_as_tested build-i686-linux-gnu build-i686-linux-gnu-release i686-linux-gnu- \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake

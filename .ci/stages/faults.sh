@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# every system call of tolvane and tolvane-scan failed in turn (strace's fault injection)
+. "$(dirname "$0")/../lib.sh"
+tool=$(host_tool build-faults)
+cmake --build build-faults --target tolvane-scan tolvane_make_shapes >/dev/null
+scratch shapes
+build-faults/tools/tolvane_make_shapes "$shapes"
+# Every call on the game and the ways a run can start; the reads and the
+# writes alone on the images of many entries, whose entries straddle
+# stdio's blocks and whose listings fill several of its buffers.
+{
+  tools/inject-faults.sh "$tool" examples/demo.fds "$shapes/appended.fds" \
+    "$shapes/second-side.fds" --no-argument "$shapes/missing.fds" &&
+    tools/inject-faults.sh --only read,write "$tool" "$shapes/many-empty.fds" "$shapes/many-small.fds" &&
+    tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published"
+} >build-faults/faults.log || { cat build-faults/faults.log; exit 1; }
+cat build-faults/faults.log

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# a release (static Linux binaries, Debian packages, the Windows zip, the web page, SHA256SUMS) checked, the same from another clone
+. "$(dirname "$0")/../lib.sh"
+zig_cache  # the web page's programs are built with zig
+readme release
+tools/check-release.sh "$(host_tool build-release-host)"
+# Reproducible: the same commit released again from another clone, in
+# another folder, gives the same sums. No SOURCE_DATE_EPOCH: the build
+# takes its time from the changelog. Nor ccache: each object compiled anew,
+# so that a path or a time that finds its way into one shows.
+scratch again /tmp/tolvane-again.XXXXXX
+git clone -q "$root" "$again/tolvane"
+(cd "$again/tolvane" && unset SOURCE_DATE_EPOCH CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER &&
+  readme release >/dev/null 2>&1)
+diff dist/SHA256SUMS "$again/tolvane/dist/SHA256SUMS" ||
+  { echo "the release differs between two clones of one commit" >&2; exit 1; }
+cat dist/SHA256SUMS
+echo "the release is the same from another clone"

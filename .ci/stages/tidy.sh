@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# clang-tidy: the tool, the tests, the tools, the fuzz target, the benchmark and the Windows branches
+. "$(dirname "$0")/../lib.sh"
+# Configured only, with every optional target, so that the compilation
+# database names each file clang-tidy is to read; the test program's files
+# each by itself, not in the unity build's batches (which also shows that
+# each compiles alone).
+CC=clang CXX=clang++ cmake -S . -B build-tidy -DTOLVANE_SANITIZE=ON -DTOLVANE_FUZZ=ON \
+  -DTOLVANE_BENCHMARKS=ON -DTOLVANE_TESTS_UNITY_BUILD=OFF >/dev/null
+for file in bench/walk_benchmark.cpp bench/reference_lister.c \
+  $(git ls-files 'tests/*.cpp' | grep -v -e _windows.cpp -e console_launcher.cpp); do
+  grep -c "\"file\": \"$root/$file\"" build-tidy/compile_commands.json >/dev/null ||
+    { echo "clang-tidy would not read $file" >&2; exit 1; }
+done
+run-clang-tidy -quiet -j2 -p build-tidy "$root/(src|fixtures|tests|tools|bench)/" \
+  >build-tidy/clang-tidy.log 2>&1 ||
+  { grep -E 'warning:|error:' -A3 build-tidy/clang-tidy.log; echo "clang-tidy found problems" >&2; exit 1; }
+echo "clang-tidy: no findings"
+# The Windows branches, with mingw-w64's headers: a build for Windows,
+# configured only, names them in its compilation database; clang takes the
+# target from the compiler's name there, and the C++ headers from where
+# mingw's g++ keeps them.
+cmake -S . -B build-tidy-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+mingw_cxx=()
+while read -r folder; do mingw_cxx+=("-extra-arg=-isystem$folder"); done < <(
+  x86_64-w64-mingw32-g++-posix -xc++ -E -v - </dev/null 2>&1 |
+    sed -n '/search starts here/,/End of search/p' | grep '/c++')
+[ ${#mingw_cxx[@]} -gt 0 ] || { echo "no C++ headers of mingw-w64 found" >&2; exit 1; }
+# GCC's own options in that database (-Werror=stack-usage=) are unknown to clang.
+run-clang-tidy -quiet -j2 -p build-tidy-win "${mingw_cxx[@]}" -extra-arg=-Wno-unknown-warning-option \
+  "$root/(src/common/platform_windows|src/scan/system_windows|tests/support/(process_windows|console_launcher))\.cpp" \
+  >build-tidy-win/clang-tidy.log 2>&1 ||
+  { grep -E 'warning:|error:' -A3 build-tidy-win/clang-tidy.log; echo "clang-tidy found problems in the Windows code" >&2; exit 1; }
+echo "clang-tidy: no findings in the Windows branches"
