@@ -27,8 +27,12 @@ fi
 # Every build CMake configures here compiles through ccache (CMake reads
 # these variables from the environment); zig's builds leave it out, as zig
 # caches its own (tools/build-macos.sh, tools/build-web.sh).
+# Entries are keyed by the compiler's bytes and by paths relative to the
+# clone, so that the bare Debian roots' builds share them (bare-debian.sh).
 if command -v ccache >/dev/null; then
-  export CCACHE_DIR=$caches/ccache CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_DIR=$caches/ccache CCACHE_BASEDIR=$root CCACHE_COMPILERCHECK=content \
+    CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  mkdir -p "$CCACHE_DIR"
 fi
 zig_cache() {
   export ZIG_GLOBAL_CACHE_DIR=$caches/zig
@@ -41,6 +45,7 @@ temporary=()
 bare=
 leave() {
   if [ -n "$bare" ]; then
+    umount "$bare/var/cache/apt/archives" "$bare/var/cache/ccache" 2>/dev/null || true
     umount -R "$bare/dev" 2>/dev/null || true
     umount "$bare/proc" 2>/dev/null || true
   fi

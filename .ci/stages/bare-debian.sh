@@ -14,24 +14,37 @@ enter_bare() {  # minbase-tarball
   mount -t proc proc "$bare/proc"
   mount --rbind /dev "$bare/dev"
   mount --make-rslave "$bare/dev"
-  # The packages the root's apt downloads, kept for the next root and run.
+  # The packages the root's apt downloads, kept for the next root and run;
+  # and this machine's compiler cache (see in_bare).
   mount --bind "$caches/apt-archives" "$bare/var/cache/apt/archives"
+  mkdir -p "$bare/var/cache/ccache"
+  mount --bind "$CCACHE_DIR" "$bare/var/cache/ccache"
   entered=$SECONDS
 }
 leave_bare() {
-  umount "$bare/var/cache/apt/archives"
+  umount "$bare/var/cache/apt/archives" "$bare/var/cache/ccache"
   umount -R "$bare/dev"
   umount "$bare/proc"
   rm -rf --one-file-system "$bare"
   bare=
 }
+# Once a root's set-up line has run, CI adds ccache to it, and its builds
+# compile through this machine's cache, keyed by the compiler's bytes and by
+# paths relative to the clone, as the stages' own are: the commands still run
+# as written, and a header or a library the set-up line left out still fails
+# them, as ccache reads every header it hashes and leaves linking alone.
+add_ccache() {
+  chroot "$bare" apt-get install -y --no-install-recommends ccache >/dev/null
+}
 in_bare() {  # name: runs the documents' command of that name in the clone inside the root
-  local command
+  local command cached=()
   command=$(readme_command "$1")
   echo "+ (bare Debian 12) $command"
+  [ ! -x "$bare/usr/bin/ccache" ] || cached=(CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/root/tolvane
+    CCACHE_COMPILERCHECK=content CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
   chroot "$bare" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive NODE_EXTRA_CA_CERTS=/root/machine-ca.crt \
-    /bin/bash -ec "cd /root/tolvane && $command" </dev/null
+    "${cached[@]}" /bin/bash -ec "cd /root/tolvane && $command" </dev/null
 }
 
 needs_root "makes Debian roots with mmdebstrap, mounts /proc and /dev in them and chroots there"
@@ -49,6 +62,7 @@ if [ -z "$(find "$minbase" -mmin -1440 2>/dev/null)" ]; then
 fi
 enter_bare "$minbase"
 in_bare setup >"$logs/setup.log" 2>&1 || { tail -n 40 "$logs/setup.log"; exit 1; }
+add_ccache
 in_bare build
 in_bare test | tee "$logs/tests.log"
 # The test command passed: each of these ran, if ctest has it.
@@ -78,6 +92,7 @@ for block in "tools-setup:sanitizers benchmark" "cross-setup:cross-aarch64" \
   name=${block%%:*} commands=${block#*:}
   enter_bare "$minbase"
   in_bare "$name" >"$logs/setup.log" 2>&1 || { tail -n 40 "$logs/setup.log"; exit 1; }
+  add_ccache
   for step in $commands; do
     in_bare "$step" >"$logs/step.log" 2>&1 || { tail -n 60 "$logs/step.log"; exit 1; }
   done
