@@ -59,14 +59,14 @@ worker.onmessage = ({ data }) => {
     run.resolve(data);
   }
 };
-function ask(request, progress = () => {}, transfer = []) {
+function ask(request, { progress = () => {}, transfer = [] } = {}) {
   const id = nextRun++;
   return new Promise((resolve) => {
     waiting.set(id, { resolve, progress });
     worker.postMessage({ ...request, id }, transfer);
   });
 }
-const run = (program, args, progress) => ask({ type: "run", program, args }, progress);
+const run = (program, args, progress) => ask({ type: "run", program, args }, { progress });
 
 const decoder = new TextDecoder("utf-8");
 const text = (bytes) => decoder.decode(bytes);
@@ -96,7 +96,7 @@ async function choose(files) {
       return [path, bytes];
     }),
   );
-  await ask({ type: "files", files: read }, undefined, read.map(([, bytes]) => bytes.buffer));
+  await ask({ type: "files", files: read }, { transfer: read.map(([, bytes]) => bytes.buffer) });
   showImages();
   await scan();
   // One image, as a phone's user is sent: its listing straight away.

@@ -13,10 +13,11 @@
 //   where web/package-lock.json was installed (tools/build-web.sh's BUILD/npm).
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { linkSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
+import { filesUnder } from "./files.mjs";
 
 const { chromium } = createRequire(join(resolve(process.env.WEB_NPM || "build-web/npm"), "x.js"))("playwright-core");
 const [page, nativeFolder, imagesFolder, typical, output] = process.argv.slice(2).map((p) => resolve(p));
@@ -47,14 +48,9 @@ function same(what, expected, actual) {
     if (expected[part] !== actual[part])
       fail(`${what}: ${part}\n  native: ${JSON.stringify(expected[part])}\n  page:   ${JSON.stringify(actual[part])}`);
 }
-// Every file under `folder` as [path from it, bytes].
-function filesUnder(folder, prefix = "") {
-  return readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
-    const path = join(folder, entry.name);
-    return entry.isDirectory()
-      ? filesUnder(path, `${prefix}${entry.name}/`)
-      : [[prefix + entry.name, readFileSync(path)]];
-  });
+// The files under a folder, each with its bytes, as the zips hold them.
+function filesWithBytes(folder) {
+  return filesUnder(folder).map((path) => [path, readFileSync(join(folder, path))]);
 }
 // The files in a zip of stored entries, as the page writes them.
 function unzip(bytes) {
@@ -148,12 +144,12 @@ for (const options of [[], ["verbose"], ["headered", "fixed"]]) {
   const download = tab.waitForEvent("download");
   await tab.click("#download-listings");
   const zip = readFileSync(await (await download).path());
-  if (sorted(unzip(zip)).join("\n") !== sorted(filesUnder(listings)).join("\n"))
+  if (sorted(unzip(zip)).join("\n") !== sorted(filesWithBytes(listings)).join("\n"))
     fail(`the listings' zip is not what tolvane-scan ${args.join(" ")} writes`);
   if (await checked("fixed")) {
     const copies = tab.waitForEvent("download");
     await tab.click("#download-fixed");
-    if (sorted(unzip(readFileSync(await (await copies).path()))).join("\n") !== sorted(filesUnder(fixed)).join("\n"))
+    if (sorted(unzip(readFileSync(await (await copies).path()))).join("\n") !== sorted(filesWithBytes(fixed)).join("\n"))
       fail("the fixed copies' zip is not what tolvane-scan --fixed writes");
   }
 }
@@ -161,7 +157,7 @@ for (const options of [[], ["verbose"], ["headered", "fixed"]]) {
 // Each image's listing, as native tolvane lists it.
 const buttons = await tab.$$("#images button");
 const imagePaths = filesUnder(imagesFolder)
-  .map(([name]) => `${chosen}/${name}`)
+  .map((name) => `${chosen}/${name}`)
   .filter((path) => /\.fds$/i.test(path));
 if (buttons.length !== imagePaths.length) fail(`${buttons.length} images offered, ${imagePaths.length} chosen`);
 for (const button of buttons) {

@@ -5,10 +5,11 @@
 // Usage: node web/test/wasi-check.mjs NATIVE_FOLDER WASM_FOLDER IMAGES_FOLDER
 //   Runs in IMAGES_FOLDER's parent, which it writes its output folders in.
 import { spawnSync } from "node:child_process";
-import { closeSync, openSync, readFileSync, readdirSync, rmSync, renameSync } from "node:fs";
+import { closeSync, openSync, readFileSync, rmSync, renameSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { WASI } from "node:wasi";
+import { filesUnder } from "./files.mjs";
 
 const [nativeFolder, wasmFolder, imagesFolder] = process.argv.slice(2).map((path) => resolve(path));
 if (!imagesFolder) {
@@ -68,15 +69,6 @@ function wasm(program, args) {
 }
 
 // Every file under `folder`, as paths from the current folder, in order.
-function filesUnder(folder) {
-  return readdirSync(folder, { withFileTypes: true })
-    .sort((a, b) => (a.name < b.name ? -1 : 1))
-    .flatMap((entry) => {
-      const path = `${folder}/${entry.name}`;
-      return entry.isDirectory() ? filesUnder(path) : [path];
-    });
-}
-
 let failures = 0;
 let checks = 0;
 function compare(what, expected, actual) {
@@ -91,21 +83,20 @@ function compare(what, expected, actual) {
 }
 function compareTrees(what, expected, actual) {
   const [left, right] = [filesUnder(expected), filesUnder(actual)];
-  const relative = (root, paths) => paths.map((path) => path.slice(root.length));
-  if (JSON.stringify(relative(expected, left)) !== JSON.stringify(relative(actual, right))) {
+  if (JSON.stringify(left) !== JSON.stringify(right)) {
     failures += 1;
-    console.log(`${what}: files written differ:\n  native: ${relative(expected, left)}\n  wasm:   ${relative(actual, right)}`);
+    console.log(`${what}: files written differ:\n  native: ${left}\n  wasm:   ${right}`);
     return;
   }
-  left.forEach((path, i) => {
-    if (!readFileSync(path).equals(readFileSync(right[i]))) {
+  for (const path of left) {
+    if (!readFileSync(join(expected, path)).equals(readFileSync(join(actual, path)))) {
       failures += 1;
-      console.log(`${what}: ${path.slice(expected.length)} differs`);
+      console.log(`${what}: ${path} differs`);
     }
-  });
+  }
 }
 
-for (const image of filesUnder(images)) compare(`tolvane ${image}`, native("tolvane", [image]), wasm("tolvane", [image]));
+for (const image of filesUnder(images).map((path) => join(images, path))) compare(`tolvane ${image}`, native("tolvane", [image]), wasm("tolvane", [image]));
 compare("tolvane with no image", native("tolvane", []), wasm("tolvane", []));
 for (const options of [[], ["-v"], ["-v", "-H"], ["--version"], ["--help"], ["-x"]])
   compare(`tolvane-scan ${options.join(" ")}`, native("tolvane-scan", [...options, images]), wasm("tolvane-scan", [...options, images]));
