@@ -12,10 +12,12 @@ for file in bench/walk_benchmark.cpp bench/reference_lister.c \
   grep -c "\"file\": \"$root/$file\"" build-tidy/compile_commands.json >/dev/null ||
     { echo "clang-tidy would not read $file" >&2; exit 1; }
 done
-run-clang-tidy -quiet -j2 -p build-tidy "$root/(src|fixtures|tests|tools|bench)/" \
-  >build-tidy/clang-tidy.log 2>&1 ||
-  { grep -E 'warning:|error:' -A3 build-tidy/clang-tidy.log; echo "clang-tidy found problems" >&2; exit 1; }
-echo "clang-tidy: no findings"
+# Each file is read again only when what clang-tidy reads of it changed
+# (.ci/tidy-cached.py; a machine that keeps CI's caches remembers the files
+# found clean).
+tidy() { .ci/tidy-cached.py "$1" "$2" "$caches/clang-tidy" "${@:3}"; }
+tidy build-tidy "$root/(src|fixtures|tests|tools|bench)/" ||
+  { echo "clang-tidy found problems" >&2; exit 1; }
 # The Windows branches, with mingw-w64's headers: a build for Windows,
 # configured only, names them in its compilation database; clang takes the
 # target from the compiler's name there, and the C++ headers from where
@@ -27,8 +29,7 @@ while read -r folder; do mingw_cxx+=("-extra-arg=-isystem$folder"); done < <(
     sed -n '/search starts here/,/End of search/p' | grep '/c++')
 [ ${#mingw_cxx[@]} -gt 0 ] || { echo "no C++ headers of mingw-w64 found" >&2; exit 1; }
 # GCC's own options in that database (-Werror=stack-usage=) are unknown to clang.
-run-clang-tidy -quiet -j2 -p build-tidy-win "${mingw_cxx[@]}" -extra-arg=-Wno-unknown-warning-option \
+tidy build-tidy-win \
   "$root/(src/common/platform_windows|src/scan/system_windows|tests/support/(process_windows|console_launcher))\.cpp" \
-  >build-tidy-win/clang-tidy.log 2>&1 ||
-  { grep -E 'warning:|error:' -A3 build-tidy-win/clang-tidy.log; echo "clang-tidy found problems in the Windows code" >&2; exit 1; }
-echo "clang-tidy: no findings in the Windows branches"
+  "${mingw_cxx[@]}" -extra-arg=-Wno-unknown-warning-option ||
+  { echo "clang-tidy found problems in the Windows code" >&2; exit 1; }
