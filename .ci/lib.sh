@@ -42,13 +42,14 @@ zig_cache() {
 # Temporary folders, removed on any exit, a failing stage's too; a bare root
 # is unmounted first.
 temporary=()
-bare=
+bare= overlay=
 leave() {
   if [ -n "$bare" ]; then
-    umount "$bare/var/cache/apt/archives" "$bare/var/cache/ccache" 2>/dev/null || true
+    umount "$bare$caches" 2>/dev/null || true
     umount -R "$bare/dev" 2>/dev/null || true
     umount "$bare/proc" 2>/dev/null || true
   fi
+  [ -z "$overlay" ] || umount "$overlay" 2>/dev/null || true
   local folder
   for folder in "${temporary[@]}"; do rm -rf --one-file-system "$folder"; done
 }
@@ -71,16 +72,20 @@ readme_command() {
   "$root/tools/doc-command.sh" "$root/README.md" "$1" 2>/dev/null ||
     "$root/tools/doc-command.sh" "$root/CONTRIBUTING.md" "$1"
 }
+# On a bare root (bare-debian.sh), the commands of the root's block have
+# run in this clone before its stages, as a user runs them: a stage there
+# takes those named in TOLVANE_CI_RAN as run, and goes on to check what they
+# made.
 readme() {  # name: runs that command here
   local command
   command=$(readme_command "$1")
+  if [[ " ${TOLVANE_CI_RAN:-} " == *" $1 "* ]]; then
+    echo "+ (run on this root before its stages) $command"
+    return 0
+  fi
   echo "+ $command"
   eval "$command"
 }
-
-# The demo image's listing as the README shows it (a test keeps it the
-# tool's).
-demo_listing() { awk '$0 == "$ tolvane examples/demo.fds" {on = 1; next} on && /^```/ {exit} on' README.md; }
 
 # Builds the tool alone, optimised as a user builds it, in a folder of the
 # calling stage's own; prints its path.
@@ -108,6 +113,3 @@ released_as_tested() {  # tested-build-folder folder strip-prefix [cmake argumen
     echo "$tested/$program: the release's build of it is the same binary"
   done
 }
-
-# The number of tests a ctest log says it ran.
-tests_run() { grep -Eo 'tests failed out of [0-9]+' "$1" | awk '{print $NF}'; }

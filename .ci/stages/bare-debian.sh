@@ -1,101 +1,106 @@
 #!/usr/bin/env bash
-# the README's and CONTRIBUTING.md's set-up lines on bare Debian 12 roots (mmdebstrap minbase), each with its commands (as root: it makes roots, mounts in them and chroots there)
+# each set-up line on a bare Debian 12 root (mmdebstrap minbase): its commands as a user runs them, then the stages that test them, there (.ci/roots; as root: it makes roots, mounts in them and chroots there)
 . "$(dirname "$0")/../lib.sh"
-# A fresh clone in a minimal Debian 12 root unpacked from $1 (a tarball made
-# by mmdebstrap), with /proc and /dev: its path in $bare, which the exit trap
-# unmounts.
-enter_bare() {  # minbase-tarball
-  scratch bare /tmp/tolvane-bare.XXXXXX
-  tar -xf "$1" -C "$bare"
-  git clone -q "$root" "$bare/root/tolvane"
-  # The certificates this machine trusts, for npm in the root (the web page's
-  # shim and zig come from its registry), which trusts only its own.
-  cp /etc/ssl/certs/ca-certificates.crt "$bare/root/machine-ca.crt"
-  mount -t proc proc "$bare/proc"
-  mount --rbind /dev "$bare/dev"
-  mount --make-rslave "$bare/dev"
-  # The packages the root's apt downloads, kept for the next root and run;
-  # and this machine's compiler cache (see in_bare).
-  mount --bind "$caches/apt-archives" "$bare/var/cache/apt/archives"
-  mkdir -p "$bare/var/cache/ccache"
-  mount --bind "$CCACHE_DIR" "$bare/var/cache/ccache"
-  entered=$SECONDS
-}
-leave_bare() {
-  umount "$bare/var/cache/apt/archives" "$bare/var/cache/ccache"
-  umount -R "$bare/dev"
-  umount "$bare/proc"
-  rm -rf --one-file-system "$bare"
-  bare=
-}
-# Once a root's set-up line has run, CI adds ccache to it, and its builds
-# compile through this machine's cache, keyed by the compiler's bytes and by
-# paths relative to the clone, as the stages' own are: the commands still run
-# as written, and a header or a library the set-up line left out still fails
-# them, as ccache reads every header it hashes and leaves linking alone.
-add_ccache() {
-  chroot "$bare" apt-get install -y --no-install-recommends ccache >/dev/null
-}
-in_bare() {  # name: runs the documents' command of that name in the clone inside the root
-  local command cached=()
-  command=$(readme_command "$1")
-  echo "+ (bare Debian 12) $command"
-  [ ! -x "$bare/usr/bin/ccache" ] || cached=(CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR=/root/tolvane
-    CCACHE_COMPILERCHECK=content CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  chroot "$bare" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive NODE_EXTRA_CA_CERTS=/root/machine-ca.crt \
-    "${cached[@]}" /bin/bash -ec "cd /root/tolvane && $command" </dev/null
-}
-
+. "$(dirname "$0")/../bare-roots.sh"
 needs_root "makes Debian roots with mmdebstrap, mounts /proc and /dev in them and chroots there"
-# A fresh clone on a minimal Debian 12, with nothing but what the README's
-# set-up lines install: their commands, run as written, must all pass, and
-# the test command must run every test, those too that CMake adds only when
-# it finds a program (groff for the manual page, bash for the documents);
-# without GoogleTest the run fails by itself.
+# A fresh clone on a minimal Debian 12 for each set-up line .ci/roots names.
+# First the commands of the line's block, run as written with nothing but
+# what the line installed (and CI's ccache and shells, which no command
+# needs): each must pass, and the README's test command must run every test,
+# those too that CMake adds only when it finds a program (groff for the
+# manual page, bash for the documents). Then CI's own tools for the stages
+# that test those commands, and the stages, there: what they check of the
+# commands' builds, they check of these, built once.
 scratch logs
-mkdir -p "$caches/apt-archives/partial"
 # The minimal root, made anew at most once a day on a machine that keeps it.
 minbase=$caches/bookworm-minbase.tar
 if [ -z "$(find "$minbase" -mmin -1440 2>/dev/null)" ]; then
   mmdebstrap --quiet --variant=minbase bookworm "$caches/new-minbase.tar" && mv "$caches/new-minbase.tar" "$minbase"
 fi
-enter_bare "$minbase"
-in_bare setup >"$logs/setup.log" 2>&1 || { tail -n 40 "$logs/setup.log"; exit 1; }
-add_ccache
-in_bare build
-in_bare test | tee "$logs/tests.log"
-# The test command passed: each of these ran, if ctest has it.
-for test in ManualPage.RendersWithoutWarnings.tolvane ManualPage.RendersWithoutWarnings.tolvane-scan \
-  Documents.CommandsRunAsWritten; do
-  chroot "$bare" ctest --test-dir /root/tolvane/build -N -R "^$test\$" --no-tests=error >/dev/null ||
-    { echo "the bare root did not run $test" >&2; exit 1; }
-done
-ran=$(tests_run "$logs/tests.log")
-for step in install package; do
-  in_bare "$step" >"$logs/step.log" 2>&1 || { tail -n 40 "$logs/step.log"; exit 1; }
-done
-chroot "$bare" /usr/local/bin/tolvane /root/tolvane/examples/demo.fds | cmp - <(demo_listing)
-chroot "$bare" /usr/bin/tolvane /root/tolvane/examples/demo.fds | cmp - <(demo_listing)
-chroot "$bare" /usr/bin/tolvane-scan /root/tolvane/examples >/dev/null
-chroot "$bare" man -w tolvane-scan
-chroot "$bare" man -w tolvane
-echo "bare Debian 12: every README command passed, $ran tests, the manual's and the documents' among them ($((SECONDS - entered)) s)"
-leave_bare
-# Each block of CONTRIBUTING.md on a root of its own, prepared by its own
-# set-up line alone: its commands, or those of them that other stages do
-# not already take minutes over here, must pass. Not macOS's nor the web
-# page's, whose builds take minutes: the release's block builds the page,
-# with zig, from npm.
-for block in "tools-setup:sanitizers benchmark" "cross-setup:cross-aarch64" \
-  "windows-setup:windows windows-zip-only" "release-setup:static-tests release"; do
-  name=${block%%:*} commands=${block#*:}
-  enter_bare "$minbase"
-  in_bare "$name" >"$logs/setup.log" 2>&1 || { tail -n 40 "$logs/setup.log"; exit 1; }
-  add_ccache
-  for step in $commands; do
-    in_bare "$step" >"$logs/step.log" 2>&1 || { tail -n 60 "$logs/step.log"; exit 1; }
+mkdir -p "$caches/apt-archives"
+
+# The README's root: each of the tests that CMake adds only when it finds a
+# program ran, and the installed programs list the demo as the README shows.
+readme_root() {
+  local test
+  for test in ManualPage.RendersWithoutWarnings.tolvane ManualPage.RendersWithoutWarnings.tolvane-scan \
+    Documents.CommandsRunAsWritten; do
+    on_root ctest --test-dir /root/tolvane/build -N -R "^$test\$" --no-tests=error >/dev/null ||
+      { echo "the bare root did not run $test" >&2; return 1; }
   done
-  echo "bare Debian 12: $name alone prepares for: $commands ($((SECONDS - entered)) s)"
-  leave_bare
+  awk '$0 == "$ tolvane examples/demo.fds" {on = 1; next} on && /^```/ {exit} on' README.md >"$logs/demo.txt"
+  on_root /usr/local/bin/tolvane /root/tolvane/examples/demo.fds | cmp - "$logs/demo.txt"
+  on_root /usr/bin/tolvane /root/tolvane/examples/demo.fds | cmp - "$logs/demo.txt"
+  on_root man -w tolvane tolvane-scan
+}
+
+# One root: set-up line, commands, stages; what it took, in $logs/NAME.times
+# as lines of .ci/run's table.
+bare_root() {  # set-up-line "commands" "stages"
+  local line=$1 commands=$2 stages=$3 step begun started=$SECONDS spent made
+  # Its own root to unmount and remove on any exit (a subshell keeps no trap).
+  trap leave EXIT
+  trap 'exit 1' INT TERM
+  set_up_root "$line"
+  enter_bare "$made"
+  spent="set-up $((SECONDS - started)) s"
+  for step in $commands; do
+    begun=$SECONDS
+    in_bare "$step"
+    spent+=", $step $((SECONDS - begun)) s"
+  done
+  [ "$line" != setup ] || readme_root
+  echo "bare Debian 12: $line alone prepares for: $commands ($spent)"
+  on_root /root/tolvane/.ci/install $stages
+  keep_fetched "${overlay%/root}/upper"
+  for step in $stages; do
+    printf '\n==== %s, on the root of %s\n' "$step" "$line"
+    begun=$SECONDS
+    on_root TOLVANE_CI_RAN="$commands" bash "/root/tolvane/.ci/stages/$step.sh"
+    echo "$((SECONDS - begun)) $step" >>"$logs/$line.times"
+  done
+  echo "$((SECONDS - started)) root of $line" >>"$logs/$line.times"
+}
+
+# The roots, at most three at once beside the rest of a run (each mostly
+# waits on apt, the network, qemu or wine); a failing one stops the others.
+roots=()
+while IFS='|' read -r line commands stages; do
+  # shellcheck disable=SC2086  # (each column's words, their spaces trimmed)
+  roots+=("$(echo $line)|$(echo $commands)|$(echo $stages)")
+done < <(grep -v '^#' .ci/roots)
+at_once=3
+running=() failed=
+trap 'for pid in "${running[@]}"; do stop_tree "$pid"; done; wait; leave' EXIT
+finish_one() {  # waits for one root to end; a failure stops the rest
+  local pid ended=() left=()
+  wait -n -p pid "${running[@]}" || failed=1
+  for ended in "${running[@]}"; do [ "$ended" = "$pid" ] || left+=("$ended"); done
+  running=("${left[@]}")
+  if [ -n "$failed" ]; then
+    for pid in "${running[@]}"; do stop_tree "$pid"; done
+    wait || true
+  fi
+}
+for row in "${roots[@]}"; do
+  IFS='|' read -r line commands stages <<<"$row"
+  [ ${#running[@]} -lt "$at_once" ] || finish_one
+  [ -z "$failed" ] || break
+  (
+    temporary=()
+    bare_root "$line" "$commands" "$stages"
+  ) >"$logs/$line.log" 2>&1 &
+  running+=($!)
 done
+while [ ${#running[@]} -gt 0 ] && [ -z "$failed" ]; do finish_one; done
+# Each root's log, in the table's order; the times for .ci/run's table.
+mkdir -p build-bare-debian
+: >build-bare-debian/times
+for row in "${roots[@]}"; do
+  line=${row%%|*}
+  [ -f "$logs/$line.log" ] || continue
+  printf '\n==== the bare root of %s\n' "$line"
+  cat "$logs/$line.log"
+  [ ! -f "$logs/$line.times" ] || cat "$logs/$line.times" >>build-bare-debian/times
+done
+[ -z "$failed" ] || { echo "bare-debian: a root failed (its log above)" >&2; exit 1; }

@@ -10,8 +10,11 @@ tools/check-release.sh "$(host_tool build-release-host)"
 # so that a path or a time that finds its way into one shows.
 scratch again /tmp/tolvane-again.XXXXXX
 git clone -q "$root" "$again/tolvane"
-(cd "$again/tolvane" && unset SOURCE_DATE_EPOCH CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER &&
-  readme release >/dev/null 2>&1)
+# (On a bare root too, where the first was the root's own run of the
+# command: this one is the stage's.)
+(cd "$again/tolvane" &&
+  unset SOURCE_DATE_EPOCH CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER TOLVANE_CI_RAN &&
+  readme release >"$again/release.log" 2>&1) || { tail -n 40 "$again/release.log"; exit 1; }
 diff dist/SHA256SUMS "$again/tolvane/dist/SHA256SUMS" ||
   { echo "the release differs between two clones of one commit" >&2; exit 1; }
 cat dist/SHA256SUMS

@@ -2,10 +2,9 @@
 # Windows: mingw-w64 build, every test under wine, the zip unpacked and run, the README's command in wine's cmd
 . "$(dirname "$0")/../lib.sh"
 readme windows
-rm -f build-win/tolvane-*-win64.zip
 readme windows-zip
-zip=$(ls build-win/tolvane-*-win64.zip)
-folder=$(basename "$zip" .zip)
+folder=tolvane-$version-win64
+zip=build-win/$folder.zip
 tools/check-windows-zip.sh "$zip" build-win
 scratch unpacked
 unzip -q "$zip" -d "$unpacked"
@@ -50,8 +49,7 @@ grep -qF 'D:\games\cut.fds: status 0: 34500 excessive bytes' build-win/scan.txt 
 "$host" examples/demo.fds | sed 's/$/\r/' | cmp - "$unpacked/$folder/fds-listings/game.fds.txt"
 echo "the README's Windows command checks D:\games, and keeps its listings"
 # The zip built alone, with no tests, holds the same files.
-rm -f build-win-zip/tolvane-*-win64.zip
 readme windows-zip-only
-tools/check-windows-zip.sh build-win-zip/tolvane-*-win64.zip build-win-zip
+tools/check-windows-zip.sh "build-win-zip/$folder.zip" build-win-zip
 WINEPREFIX="$root/build-win/wineprefix" wineserver -k || true
 echo "$zip: the programs, README, licence and manuals; lists the demo image as on Linux, under names in any script"
