@@ -66,22 +66,27 @@ times() {  # image runs rounds warmup program... -> one median per program
 mean() { awk '{s += $1} END {printf "%.1f", s / NR}'; }
 
 # Peak RSS comes in whole pages and moves by a few of them with address-space
-# randomisation: measured with it off, the median of five runs (a single run
-# has moved by 128 KiB, with the pages of shared libraries that happen to be
-# resident), and averaged over many runs with it on, the two programs taking
-# turns.
+# randomisation: measured with it off, and averaged over many runs with it
+# on, the two programs taking turns. With it off, both programs still move
+# now and then, alike, by the pages of shared libraries that a fault happens
+# to map (a single run has moved by 128 KiB, and so has a whole stretch of
+# runs on a busy machine). So the fixed-layout figure is five pairs of runs,
+# each pair back to back, and of them the pair with the median difference:
+# two medians taken apart have straddled such a move and differed by it.
 peak_rss() {  # image runs -> "tool floor tool_randomised floor_randomised" in KiB
-  : >"$work/m.tool"; : >"$work/m.floor"; : >"$work/f.tool"; : >"$work/f.floor"
+  local pair
+  : >"$work/m.tool"; : >"$work/m.floor"; : >"$work/pairs"
   for _ in $(seq "$2"); do
     /usr/bin/time -f %M "$tool" "$1" 2>>"$work/m.tool" >/dev/null
     /usr/bin/time -f %M "$floor" "$1" 2>>"$work/m.floor" >/dev/null
   done
   for _ in 1 2 3 4 5; do
-    setarch -R /usr/bin/time -f %M "$tool" "$1" 2>>"$work/f.tool" >/dev/null
-    setarch -R /usr/bin/time -f %M "$floor" "$1" 2>>"$work/f.floor" >/dev/null
+    setarch -R /usr/bin/time -o "$work/f.tool" -f %M "$tool" "$1" >/dev/null
+    setarch -R /usr/bin/time -o "$work/f.floor" -f %M "$floor" "$1" >/dev/null
+    echo "$(cat "$work/f.tool") $(cat "$work/f.floor")" >>"$work/pairs"
   done
-  echo "$(median <"$work/f.tool") $(median <"$work/f.floor")" \
-    "$(mean <"$work/m.tool") $(mean <"$work/m.floor")"
+  pair=$(awk '{print $1 - $2, $1, $2}' "$work/pairs" | sort -n | sed -n 3p)
+  echo "${pair#* } $(mean <"$work/m.tool") $(mean <"$work/m.floor")"
 }
 
 instructions() {  # program image -> instructions executed, counted by callgrind
