@@ -60,9 +60,9 @@ unmount_system() {
   bare=
 }
 # This run's root: an overlay on the set-up line's, with a fresh clone, and
-# the packages fetched before in its archive folder, for CI's tools.
+# the packages fetched before in its archive folder, for CI's tools; the
+# folder of its layers in $layers.
 enter_bare() {  # line's root
-  local layers
   scratch layers /tmp/tolvane-bare.XXXXXX
   mkdir -p "$layers/upper/var/cache/apt/archives" "$layers/work" "$layers/root"
   find "$caches/apt-archives" -name '*.deb' -exec ln -t "$layers/upper/var/cache/apt/archives" {} +
@@ -94,10 +94,4 @@ in_bare() {  # name
     CCACHE_DIR="$CCACHE_DIR" CCACHE_BASEDIR=/root/tolvane CCACHE_COMPILERCHECK=content \
     CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache ZIG_GLOBAL_CACHE_DIR="$caches/zig" \
     /bin/bash -ec "cd /root/tolvane && $command"
-}
-# Stops a process and every process under it.
-stop_tree() {
-  local child
-  for child in $(pgrep -P "$1"); do stop_tree "$child"; done
-  kill -TERM "$1" 2>/dev/null || true
 }

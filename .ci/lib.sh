@@ -61,6 +61,13 @@ scratch() {  # variable [template]: a new temporary folder, its path in the vari
   temporary+=("$folder")
 }
 
+# Stops a process and every process under it (a background job's builds).
+stop_tree() {  # pid
+  local child
+  for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+  kill -TERM "$1" 2>/dev/null || true
+}
+
 # A stage that changes the system itself stops, unless run as root.
 needs_root() {  # why
   [ "$(id -u)" = 0 ] || { echo ".ci/run: this stage needs root: it $1" >&2; exit 1; }

@@ -37,7 +37,7 @@ readme_root() {
 # One root: set-up line, commands, stages; what it took, in $logs/NAME.times
 # as lines of .ci/run's table.
 bare_root() {  # set-up-line "commands" "stages"
-  local line=$1 commands=$2 stages=$3 step begun started=$SECONDS spent made
+  local line=$1 commands=$2 stages=$3 step begun started=$SECONDS spent made layers
   # Its own root to unmount and remove on any exit (a subshell keeps no trap).
   trap leave EXIT
   trap 'exit 1' INT TERM
@@ -52,7 +52,7 @@ bare_root() {  # set-up-line "commands" "stages"
   [ "$line" != setup ] || readme_root
   echo "bare Debian 12: $line alone prepares for: $commands ($spent)"
   on_root /root/tolvane/.ci/install $stages
-  keep_fetched "${overlay%/root}/upper"
+  keep_fetched "$layers/upper"
   for step in $stages; do
     printf '\n==== %s, on the root of %s\n' "$step" "$line"
     begun=$SECONDS

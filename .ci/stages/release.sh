@@ -15,7 +15,7 @@ git clone -q "$root" "$again/tolvane"
   unset SOURCE_DATE_EPOCH CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER TOLVANE_CI_RAN &&
   readme release >"$again/release.log" 2>&1) &
 again_made=$!
-tools/check-release.sh "$(host_tool build-release-host)" || { kill "$again_made"; wait; exit 1; }
+tools/check-release.sh "$(host_tool build-release-host)" || { stop_tree "$again_made"; wait; exit 1; }
 wait "$again_made" || { tail -n 40 "$again/release.log"; exit 1; }
 diff dist/SHA256SUMS "$again/tolvane/dist/SHA256SUMS" ||
   { echo "the release differs between two clones of one commit" >&2; exit 1; }
