@@ -68,7 +68,6 @@ function wasm(program, args) {
   });
 }
 
-// Every file under `folder`, as paths from the current folder, in order.
 let failures = 0;
 let checks = 0;
 function compare(what, expected, actual) {
