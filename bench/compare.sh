@@ -11,13 +11,17 @@
 # The targets, by kind; with TOLVANE_BENCH_STRICT=1 a figure that misses an
 # exact target or a guard fails the run:
 # - exact: read calls and bytes read at most the floor's, read calls equal
-#   to the blocks walked, the same heap as the floor's, peak RSS in a fixed
-#   address layout at most one 4 KiB page over the floor's; no slack.
+#   to the blocks walked, the same heap as the floor's, the peak of heap and
+#   stack at most one 4 KiB page over the floor's; no slack.
 # - guard: instructions, at every size, dynamic and static, at most 1.10 of
 #   the floor's, and the static build's typical image at most 0.70: against
 #   a gross regression, never a reason to shape the code.
-# - reported: times, instructions per entry and peak RSS with a randomised
-#   layout; never a failure.
+# - reported: times, instructions per entry and peak RSS; never a failure.
+#   Peak RSS counts the pages of shared libraries a fault maps, and the
+#   kernel may map a whole cached run of them at once: how the C library
+#   happens to sit in the page cache moves either program's figure by
+#   32 pages and more with the code unchanged (seen: +132 KiB and -124 KiB
+#   over the floor's), so it cannot be held to a page.
 set -euo pipefail
 tool=$1 floor=$2 maker=$3 work=$4 static=${5:-}
 for needed in hyperfine valgrind strace /usr/bin/time; do
@@ -31,7 +35,7 @@ typical_blocks=$("$maker" "$typical" 2)
 "$maker" "$many" "$many_sides" >/dev/null
 large_blocks=$("$maker" "$large" "$large_sides")
 many_entries=$((many_sides * 8)) large_entries=$((large_sides * 8))
-page=4
+page=4096
 
 # Every program must print the same bytes, or the comparison means nothing.
 for image in "$typical" "$many" "$large"; do
@@ -66,13 +70,9 @@ times() {  # image runs rounds warmup program... -> one median per program
 mean() { awk '{s += $1} END {printf "%.1f", s / NR}'; }
 
 # Peak RSS comes in whole pages and moves by a few of them with address-space
-# randomisation: measured with it off, and averaged over many runs with it
-# on, the two programs taking turns. With it off, both programs still move
-# now and then, alike, by the pages of shared libraries that a fault happens
-# to map (a single run has moved by 128 KiB, and so has a whole stretch of
-# runs on a busy machine). So the fixed-layout figure is five pairs of runs,
-# each pair back to back, and of them the pair with the median difference:
-# two medians taken apart have straddled such a move and differed by it.
+# randomisation: measured with it off, in five pairs of runs back to back,
+# the pair with the median difference; and averaged over many runs with it
+# on, the two programs taking turns.
 peak_rss() {  # image runs -> "tool floor tool_randomised floor_randomised" in KiB
   local pair
   : >"$work/m.tool"; : >"$work/m.floor"; : >"$work/pairs"
@@ -87,6 +87,17 @@ peak_rss() {  # image runs -> "tool floor tool_randomised floor_randomised" in K
   done
   pair=$(awk '{print $1 - $2, $1, $2}' "$work/pairs" | sort -n | sed -n 3p)
   echo "${pair#* } $(mean <"$work/m.tool") $(mean <"$work/m.floor")"
+}
+
+# What the program itself holds at its peak, in bytes, by massif: its heap
+# blocks with their bookkeeping, and its stack from main down (the
+# environment and arguments above it left out). Counted the same way on
+# every run, whatever else the machine holds.
+held() {  # program image -> peak bytes of heap and stack
+  valgrind --tool=massif --stacks=yes --peak-inaccuracy=0.0 --massif-out-file="$work/massif.out" \
+    "$1" "$2" >/dev/null 2>&1
+  awk -F= '/^mem_heap_B/ {heap = $2} /^mem_heap_extra_B/ {extra = $2}
+    /^mem_stacks_B/ {if (heap + extra + $2 > peak) peak = heap + extra + $2} END {print peak + 0}' "$work/massif.out"
 }
 
 instructions() {  # program image -> instructions executed, counted by callgrind
@@ -140,16 +151,18 @@ programs=("$tool" "$floor" $static)
 read -r t_tool t_floor t_static < <(times "$typical" 30 20 2 "${programs[@]}")
 row "typical: median time (ms)" "$t_tool" "$t_floor" - reported
 read -r m_tool m_floor r_tool r_floor < <(peak_rss "$typical" 101)
-within_page "typical: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor"
+row "typical: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor" - reported
 row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" - reported
 i_floor_typical=$(instructions "$floor" "$typical")
 row "typical: instructions" "$(instructions "$tool" "$typical")" "$i_floor_typical" 1.10 guard
+within_page "typical: peak heap and stack (bytes)" "$(held "$tool" "$typical")" "$(held "$floor" "$typical")"
 equal "typical: heap bytes allocated" "$(heap "$tool" "$typical")" "$(heap "$floor" "$typical")"
 read_rows typical "$typical" "$typical_blocks"
 
 i_floor_many=$(instructions "$floor" "$many")
 i_tool=$(instructions "$tool" "$many")
 row "$many_sides sides: instructions" "$i_tool" "$i_floor_many" 1.10 guard
+within_page "$many_sides sides: peak heap and stack (bytes)" "$(held "$tool" "$many")" "$(held "$floor" "$many")"
 row "$many_sides sides: instructions per entry" "$(per_entry "$i_tool" $many_entries)" \
   "$(per_entry "$i_floor_many" $many_entries)" - reported
 
@@ -158,7 +171,7 @@ row "large: median time (ms)" "$l_tool" "$l_floor" - reported
 row "large: time per entry (ns)" "$(per_entry "$l_tool" $large_entries 1e6)" \
   "$(per_entry "$l_floor" $large_entries 1e6)" - reported
 read -r m_tool m_floor r_tool r_floor < <(peak_rss "$large" 3)
-within_page "large: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor"
+row "large: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor" - reported
 row "large: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" - reported
 read_rows large "$large" "$large_blocks"
 
@@ -173,7 +186,7 @@ printf '%-40s %14s %14s %7s %9s\n' "figure" "tolvane" "floor" "ratio" "target"
 printf '%s\n' "${rows[@]}"
 echo "blocks walked: the 4 KiB blocks that hold a header byte; each read call fetches one block,"
 echo "so the tool reading no more than them means it never fetches a block of file data alone."
-echo "Times and random-layout RSS move from run to run: the floor measured against a copy of"
+echo "Times and peak RSS move from run to run: the floor measured against a copy of"
 echo "itself here differed by up to 2% in median time and 1.1% in random-layout peak RSS, and"
 echo "single runs of the large image have differed by over 10% in time on a 2-core machine."
 if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && [ "$failed" = 1 ]; then
