@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "common/posix.h"
 
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>
@@ -23,13 +24,6 @@ namespace tolvane {
 
 bool is_path_separator(char c) { return c == '/'; }
 
-// The image's descriptor is the tool's own: no program it could start inherits it.
-#if defined(O_CLOEXEC)
-constexpr int CLOSE_ON_EXEC = O_CLOEXEC;
-#else
-constexpr int CLOSE_ON_EXEC = 0;
-#endif
-
 std::FILE *image_stream(int descriptor) {
   if (descriptor < 0) return nullptr;
   // Reads wait for their data again, as on any stream: a device that is slow
@@ -42,9 +36,7 @@ std::FILE *image_stream(int descriptor) {
   return stream;
 }
 
-std::FILE *open_image(const char *path) {
-  return image_stream(open(path, O_RDONLY | O_NONBLOCK | CLOSE_ON_EXEC));
-}
+std::FILE *open_image(const char *path) { return image_stream(open(path, IMAGE_OPEN_FLAGS)); }
 
 int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
   return fseeko(stream, static_cast<off_t>(offset), whence);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/platform.h"
+#include "common/windows_handle.h"
 
 // The C runtime expands wildcards in the arguments before main() runs, as a
 // POSIX shell does before a program starts: cmd and PowerShell leave
@@ -27,12 +28,6 @@ int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
 }
 
 namespace {
-// The C runtime hands out a descriptor's handle as an integer.
-HANDLE handle_of(std::FILE *stream) {
-  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-      _get_osfhandle(_fileno(stream)));
-}
-
 bool is_pipe(std::FILE *stream) {
   const HANDLE handle = handle_of(stream);
   return handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_PIPE;

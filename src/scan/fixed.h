@@ -1,22 +1,24 @@
-// The fixed copy of an image: without its header, padded with zeros to whole
-// sides when its last side is cut short.
+// The fixed copy of an image: its sides without the header in front, padded
+// with zeros to whole sides when its last side is cut short.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-
-#include "scan/check.h"
-#include "scan/mirror.h"
-#include "scan/tree.h"
 
 namespace tolvane {
 
-// Makes the fixed copy of the image open on `image`, walked over `span`,
-// called `name` in its folder (the tree's path names it), in `folder` of
-// --fixed's tree, when it has a header in front or its last side cut short;
-// then checks the copy, its lines said under its own path, uncounted. Never
-// over the image itself; a copy that cannot be made whole is trouble, and
-// none is left.
-void fix_image(Tree &tree, std::FILE *image, const Span &span, MirrorFolder &folder,
-               const char *name);
+// The copy's own failure, beside the system's error numbers: the image
+// ended before the bytes it was measured to hold (it changed meanwhile).
+constexpr int IMAGE_CHANGED = -1;
+
+// Writes the `size` bytes from `start` of the image open on `image` to
+// `out`, then, when `pad`, zeros up to a whole number of sides. Returns 0;
+// IMAGE_CHANGED when the image ended early; or the system's error number
+// when reading it failed. A failed write shows in `out`.
+int write_fixed_copy(std::FILE *image, std::int64_t start, std::int64_t size, bool pad,
+                     std::FILE *out);
+
+// What a message says of a copy that `write_fixed_copy` failed to write.
+const char *copy_failure(int error);
 
 }  // namespace tolvane

@@ -147,10 +147,8 @@ void add_notes_from_bytes(Notes &notes, Reader &reader, const ImageOutcome &outc
     if (last_side_cut(reader, size)) {
       char loss[LOSS_SIZE];
       tell_loss(reader, last_side_end, remainder, loss);
-      add(notes, CASE_CUT,
-          "the last side is cut short, %lld bytes missing, %s: --fixed makes a copy padded "
-          "with zeros to whole sides",
-          static_cast<long long>(SIDE_SIZE - remainder), loss);
+      add(notes, CASE_CUT, "the last side is cut short, %lld bytes missing, %s%s",
+          static_cast<long long>(SIDE_SIZE - remainder), loss, CUT_CURE);
     } else if (last_side_end == 0) {
       add(notes, CASE_NO_IMAGE, "no whole side, and its bytes do not begin one: not a disk image");
     } else {
@@ -180,11 +178,10 @@ std::int64_t sides_after_header(Reader &reader, std::int64_t size) {
 Front read_front(std::FILE *image, std::int64_t size) {
   Front front{false, 0, 0};
   std::uint8_t bytes[HEADER_SIDES_AT + 1] = {};
-  if (image == nullptr || size < static_cast<std::int64_t>(sizeof HEADER_MAGIC)) return front;
-  const std::size_t wanted =
-      size < static_cast<std::int64_t>(sizeof bytes) ? sizeof HEADER_MAGIC : sizeof bytes;
+  // A header is all of its 16 bytes: a shorter file is none, whatever it begins with.
+  if (image == nullptr || size < HEADER_SIZE) return front;
   Reader reader{image, 0, 0, -1};
-  if (read_at(reader, 0, bytes, wanted)) {
+  if (read_at(reader, 0, bytes, sizeof bytes)) {
     front.headered = std::memcmp(bytes, HEADER_MAGIC, sizeof HEADER_MAGIC) == 0;
     front.sides = bytes[HEADER_SIDES_AT];
   }
@@ -198,27 +195,56 @@ int ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size, bo
   return reader.error;
 }
 
+const char HEADER_CURE[] = ", --fixed makes a copy without it";
+const char CUT_CURE[] = ": --fixed makes a copy padded with zeros to whole sides";
+
+namespace {
+
+// Replaces the `cure` at the end of `note`, when it ends so, with `instead`.
+void swap_ending(char (&note)[NOTE_SIZE], const char *cure, const char *instead) {
+  const std::size_t length = std::strlen(note);
+  const std::size_t cure_length = std::strlen(cure);
+  if (length < cure_length || std::strcmp(note + length - cure_length, cure) != 0) return;
+  std::snprintf(note + length - cure_length, NOTE_SIZE - (length - cure_length), "%s", instead);
+}
+
+}  // namespace
+
+void deny_cure(Notes &notes) {
+  for (std::size_t i = 0; i < notes.count; ++i) {
+    swap_ending(notes.text[i], HEADER_CURE, ", and its copy without it still needs attention");
+    swap_ending(notes.text[i], CUT_CURE,
+                ": its copy padded with zeros to whole sides still needs attention");
+  }
+}
+
 const char READING_FAILED_NOTE[] =
     "reading failed: the medium is at fault, not the image; copy it off and scan the copy";
 
 Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outcome) {
   Notes notes{};
   Reader reader{image, outcome.start, 0, -1};
-  if (outcome.size == 0 && outcome.start == 0) {
-    add(notes, CASE_EMPTY, "an empty file: no side to list");
+  if (outcome.size == 0) {
+    // Nothing to walk: an empty file, or a header with nothing after it.
+    if (front.headered && outcome.start > 0 && front.sides != 0)
+      add(notes, CASE_HEADER, "its 16-byte header's side count is %d, but 0 follow it",
+          front.sides);
+    add(notes, CASE_EMPTY,
+        outcome.start > 0 ? "nothing after its 16-byte header: no side to list"
+                          : "an empty file: no side to list");
   } else if (image != nullptr && outcome.size >= 0 && front.read_error == 0) {
     // (An image whose first bytes could not be read tells nothing more.)
     if (front.headered && outcome.start == 0) {
       // Walked from the first byte: the header is taken for a side's start.
-      add(notes, CASE_HEADER,
-          "a 16-byte header in front: -H lists the sides after it, --fixed makes a copy "
-          "without it");
+      add(notes, CASE_HEADER, "a 16-byte header in front: -H lists the sides after it%s",
+          HEADER_CURE);
     } else {
       if (front.headered) {
         const std::int64_t following = sides_after_header(reader, outcome.size);
         if (following != front.sides)
-          add(notes, CASE_HEADER, "its 16-byte header's side count is %d, but %lld follow it",
-              front.sides, static_cast<long long>(following));
+          add(notes, CASE_HEADER, "its 16-byte header's side count is %d, but %lld %s it",
+              front.sides, static_cast<long long>(following),
+              following == 1 ? "follows" : "follow");
       }
       add_notes_from_bytes(notes, reader, outcome);
     }

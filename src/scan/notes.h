@@ -74,6 +74,15 @@ Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outco
 // bytes that tell could not be read.
 int ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size, bool *cut);
 
+// What the notes on a header in front and on a side cut short offer as the
+// cure, at their ends.
+extern const char HEADER_CURE[];
+extern const char CUT_CURE[];
+
+// Rewrites the notes whose cure is --fixed for an image whose fixed copy
+// still needs attention: they say so instead of promising the cure.
+void deny_cure(Notes &notes);
+
 // The note of an image whose reading failed.
 extern const char READING_FAILED_NOTE[];
 

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
+#include "common/folders.h"
+#include "common/platform.h"
+#include "scan/walk.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "unknown"
@@ -58,6 +61,17 @@ Parsed usage_error() {
   return PARSED_EXIT_TROUBLE;
 }
 
+// An option the scan does not know, in `word`: when a file of that name is
+// there (a wildcard met it, say), says how to name it, as rm does.
+Parsed unknown_option(const char *word) {
+  FileIdentity identity{0, 0};
+  bool is_folder = false;
+  if (identity_of_path(word, &identity, &is_folder) == 0)
+    write_error_text("tolvane-scan: to check the file '%s', name it after '--', or as '.%c%s'\n",
+                     word, PATH_SEPARATOR, word);
+  return usage_error();
+}
+
 Parsed print_help() {
   std::fputs(USAGE, stdout);
   return PARSED_EXIT_OK;
@@ -96,7 +110,7 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
   }
   if (found < 0) {
     write_error_text("tolvane-scan: unrecognized option '--%s'\n", word);
-    return usage_error();
+    return unknown_option(word - 2);
   }
   const char *const name = LONG_NAMES[found];
   if (found == LONG_OUTPUT || found == LONG_FIXED) {
@@ -153,7 +167,7 @@ Parsed read_command_line(int argc, char **argv, Options &options) {
           break;
         } else {
           write_error_text("tolvane-scan: invalid option -- '%c'\n", *letter);
-          return usage_error();
+          return unknown_option(word);
         }
       }
     }
@@ -167,6 +181,45 @@ Parsed read_command_line(int argc, char **argv, Options &options) {
     return usage_error();
   }
   return PARSED_RUN;
+}
+
+bool files_stay_apart(const Options &options) {
+  if (options.output != nullptr && options.fixed != nullptr) {
+    // One folder for both, as cp refuses to copy a folder into itself.
+    FileIdentity listings{0, 0};
+    FileIdentity copies{0, 0};
+    bool is_folder = false;
+    const bool same = std::strcmp(options.output, options.fixed) == 0 ||
+                      (identity_of_path(options.output, &listings, &is_folder) == 0 &&
+                       identity_of_path(options.fixed, &copies, &is_folder) == 0 &&
+                       same_identity(listings, copies));
+    if (same) {
+      write_error_text(
+          "tolvane-scan: -o '%s' and --fixed '%s' name one folder: a listing and a copy could "
+          "share a file\n",
+          options.output, options.fixed);
+      return false;
+    }
+  }
+  if (options.count < 2) return true;
+  for (int i = 0; i < options.count; ++i) {
+    const char *const operand = options.operands[i];
+    FileIdentity identity{0, 0};
+    bool folder = false;
+    if (identity_of_path(operand, &identity, &folder) == 0 && folder) {
+      write_error_text("tolvane-scan: with -o or --fixed, a folder must be named alone: '%s'\n",
+                       operand);
+      return false;
+    }
+    for (int j = 0; j < i; ++j) {
+      if (std::strcmp(last_name(operand), last_name(options.operands[j])) == 0) {
+        write_error_text("tolvane-scan: with -o or --fixed, '%s' and '%s' would share a file\n",
+                         options.operands[j], operand);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace tolvane

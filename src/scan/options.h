@@ -22,4 +22,10 @@ enum Parsed { PARSED_RUN, PARSED_EXIT_OK, PARSED_EXIT_TROUBLE };
 // exit with trouble.
 Parsed read_command_line(int argc, char **argv, Options &options);
 
+// Under -o or --fixed, no two images may share a listing or a copy, and no
+// listing a copy: the two folders distinct, one folder alone among the
+// operands, or image files of distinct names. Says why on standard error
+// when they would not stay apart.
+bool files_stay_apart(const Options &options);
+
 }  // namespace tolvane

@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/folders.h"
 #include "common/output.h"
 #include "common/platform.h"
-#include "scan/system.h"
 
 namespace tolvane {
 namespace {
 
 // Where a backslash separates folders (Windows), no name holds one, nor a
-// line feed: its lines never need escaping, and a backslash in them is kept.
+// line feed or a carriage return: a backslash in its lines is kept, and only
+// a line feed or a carriage return from an image's bytes is escaped.
 constexpr bool BACKSLASH_IS_TEXT = PATH_SEPARATOR != '\\';
 
 // The closing count's words for the images of each case, by NoteCase bit.
@@ -27,16 +28,19 @@ constexpr int USUAL_COLUMNS = 80;
 
 bool needs_escape(const char *text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i)
-    if (text[i] == '\n' || (BACKSLASH_IS_TEXT && text[i] == '\\')) return true;
+    if (text[i] == '\n' || text[i] == '\r' || (BACKSLASH_IS_TEXT && text[i] == '\\')) return true;
   return false;
 }
 
-// Appends `text`, with "\n" for each line feed and "\\" for each backslash.
+// Appends `text`, with "\n" for each line feed, "\r" for each carriage
+// return and "\\" for each backslash.
 void append_escaped(Text &line, const char *text, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] == '\n') {
       append(line, "\\n", 2);
-    } else if (text[i] == '\\') {
+    } else if (text[i] == '\r') {
+      append(line, "\\r", 2);
+    } else if (BACKSLASH_IS_TEXT && text[i] == '\\') {
       append(line, "\\\\", 2);
     } else {
       append(line, text + i, 1);
@@ -76,6 +80,45 @@ void show_progress(Report &report) {
   progress.shown_at = now;
 }
 
+// Writes "PATH: BODY" as one line of standard output (see make_line).
+void say(Report &report, const char *path, const char *body, std::size_t body_length) {
+  clear_progress(report.progress);
+  Text &line = report.line;
+  make_line(line, path, body, body_length);
+  if (report.out_is_terminal) cut(line, make_terminal_safe(line.data, line.length));
+  append(line, "\n");
+  // A Windows console shows the line's characters; anything else takes its bytes.
+  if (!write_console(stdout, line.data, line.length))
+    std::fwrite(line.data, 1, line.length, stdout);
+}
+
+// The lines of one judgement: nothing (or OK, with -v) for a sound image,
+// else a line for each diagnostic, with tolvane's status, and one for each
+// note.
+void say_judgement(Report &report, const char *path, const Judgement &judgement) {
+  if (!judgement.needs_attention) {
+    if (report.verbose) say(report, path, "OK", 2);
+    return;
+  }
+  Text body;
+  for (std::size_t at = 0; at < judgement.diagnostics.length;) {
+    const char *const message = judgement.diagnostics.data + at;
+    const std::size_t length = std::strlen(message);
+    at += length + 1;
+    cut(body, 0);
+    append_formatted(body, "status %d: ", static_cast<int>(judgement.status));
+    append(body, message, length);
+    say(report, path, body.data, body.length);
+  }
+  for (std::size_t i = 0; i < judgement.notes.count; ++i) {
+    cut(body, 0);
+    append(body, "note: ");
+    append(body, judgement.notes.text[i]);
+    say(report, path, body.data, body.length);
+  }
+  release(body);
+}
+
 }  // namespace
 
 void start_report(Report &report) {
@@ -105,38 +148,47 @@ void make_line(Text &line, const char *path, const char *body, std::size_t body_
   }
 }
 
-void say(Report &report, const char *path, const char *body, std::size_t body_length) {
-  clear_progress(report.progress);
-  Text &line = report.line;
-  make_line(line, path, body, body_length);
-  if (report.out_is_terminal) cut(line, make_terminal_safe(line.data, line.length));
-  append(line, "\n");
-  // A Windows console shows the line's characters; anything else takes its bytes.
-  if (!write_console(stdout, line.data, line.length))
-    std::fwrite(line.data, 1, line.length, stdout);
-}
-
-// NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so that its formats are checked
-void trouble(Report &report, const char *format, ...) {
+void trouble(Report &report, const char *message) {
   clear_progress(report.progress);
   std::fflush(stdout);
   Text &line = report.line;
   cut(line, 0);
-  append(line, "tolvane-scan: ");
-  std::va_list arguments;
-  va_start(arguments, format);
-  append_format(line, format, arguments);
-  va_end(arguments);
+  const std::size_t length = std::strlen(message);
+  if (needs_escape(message, length)) {
+    append(line, "\\tolvane-scan: ");
+    append_escaped(line, message, length);
+  } else {
+    append(line, "tolvane-scan: ");
+    append(line, message, length);
+  }
   write_error_text("%s\n", line.data);
   report.trouble = true;
 }
 
-void count_image(Report &report, unsigned cases) {
-  ++report.images;
-  if (cases != 0) ++report.attention;
-  for (unsigned bit = 0; bit < CASE_COUNT; ++bit)
-    if ((cases & (1u << bit)) != 0) ++report.cases[bit];
+bool tell(Report &report, const Verdict &verdict) {
+  if (!verdict.image.unjudged) say_judgement(report, verdict.path, verdict.image);
+  if (verdict.copied && verdict.copy_told && !verdict.copy.unjudged)
+    say_judgement(report, verdict.copy_path.data, verdict.copy);
+  for (std::size_t at = 0; at < verdict.troubles.length;) {
+    const char *const message = verdict.troubles.data + at;
+    trouble(report, message);
+    at += std::strlen(message) + 1;
+  }
+  if (!verdict.image.unjudged) {
+    ++report.images;
+    if (verdict.image.cases != 0) ++report.attention;
+    for (unsigned bit = 0; bit < CASE_COUNT; ++bit)
+      if ((verdict.image.cases & (1u << bit)) != 0) ++report.cases[bit];
+  }
+  if (verdict.copied) {
+    ++report.copies;
+    if (verdict.copy_told && verdict.copy.needs_attention) ++report.failing_copies;
+  }
   show_progress(report);
+  // A line that standard output did not take ends the scan: lines told after
+  // a gap would make a report that is not the scan's.
+  report.lost = std::ferror(stdout) != 0;
+  return !report.lost;
 }
 
 ScanStatus finish_report(Report &report) {
@@ -157,6 +209,9 @@ ScanStatus finish_report(Report &report) {
       append_formatted(line, "%s%lu %s", separator, report.cases[bit], CASE_WORDS[bit]);
       separator = ", ";
     }
+    if (report.failing_copies > 0)
+      append_formatted(line, "; %lu of %lu fixed copies still need attention",
+                       report.failing_copies, report.copies);
     write_error_text("%s\n", line.data);
   }
   release(report.line);

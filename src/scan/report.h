@@ -1,15 +1,16 @@
 // What tolvane-scan tells its user: the image lines on standard output, its
 // own trouble and the closing count on standard error, and the progress line
-// on a terminal.
+// on a terminal. The one room that writes to either.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "common/diagnostic.h"
-#include "common/text.h"
+#include "scan/image.h"
 #include "scan/notes.h"
-#include "scan/scan.h"
+#include "scan/status.h"
+#include "scan/text.h"
 
 namespace tolvane {
 
@@ -31,36 +32,41 @@ struct Report {
   unsigned long images = 0;
   unsigned long attention = 0;
   unsigned long cases[CASE_COUNT] = {};  // how many images of each case, by NoteCase bit
+  unsigned long copies = 0;              // fixed copies checked
+  unsigned long failing_copies = 0;      // those that still need attention
   bool trouble = false;
-  Text line;  // a line being made
+  bool lost = false;  // standard output took a line no more: the scan stops
+  Text line;          // a line being made
 };
 
 // Looks at where the lines go and whether a progress line may be shown.
 void start_report(Report &report);
 
-// Writes "PATH: BODY" as one line of standard output. A line whose path or
-// body holds a line feed or a backslash (where a backslash is no folder
-// separator) is escaped as sha256sum escapes its lines: it begins with a
-// backslash, and holds "\n" for a line feed and "\\" for a backslash. On a
-// terminal, every control character and every byte that is not UTF-8 is then
-// shown as '?', so that neither a name nor a diagnostic can drive it.
-void say(Report &report, const char *path, const char *body, std::size_t body_length);
+// Tells the verdict of one image: a line for each of its diagnostics and
+// notes (or OK, with -v, when it is sound), the same for its fixed copy
+// unless the copy says what the image says, and its trouble; counts it.
+// False once standard output takes no more lines: the scan then stops, as
+// tolvane stops at the first line lost.
+bool tell(Report &report, const Verdict &verdict);
 
 // One line of trouble of the scan's own on standard error, after the lines
 // already given to standard output; the scan goes on, and ends in status 2.
-void trouble(Report &report, const char *format, ...) TOLVANE_PRINTF_LIKE(2, 3);
-
-// Counts one image checked, with the cases of its notes (NoteCase bits; 0 for
-// one that needs no attention); the progress line follows.
-void count_image(Report &report, unsigned cases);
+// Escaped as the image lines are.
+void trouble(Report &report, const char *message);
 
 // Clears the progress line, closes standard output and writes the closing
 // count, which says how many images of each case there were; returns the
 // scan's status.
 ScanStatus finish_report(Report &report);
 
-// The line as say() writes it, before any terminal's safety: "PATH: BODY",
-// escaped where it must be, without its line end. Exposed for the tests.
+// The line as the report writes it, before any terminal's safety: "PATH:
+// BODY", without its line end. A line whose path or body holds a line feed, a
+// carriage return or a backslash (where a backslash is no folder separator)
+// is escaped as sha256sum escapes its lines: it begins with a backslash, and
+// holds "\n" for a line feed, "\r" for a carriage return and "\\" for a
+// backslash. On a terminal, every control character and every byte that is
+// not UTF-8 is then shown as '?', so that neither a name nor a diagnostic can
+// drive it. Exposed for the tests.
 void make_line(Text &line, const char *path, const char *body, std::size_t body_length);
 
 }  // namespace tolvane

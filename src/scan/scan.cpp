@@ -1,8 +1,10 @@
-// tolvane-scan's run: the command line read, every operand checked, the
-// count told. Each step has a room of its own: options (the command line),
-// tree (the folders walked), check (one image), mirror (the trees of
-// listings and of fixed copies), report (what the user is told), notes (what
-// an image's bytes tell).
+// tolvane-scan's run: the command line read, every operand walked, each
+// image checked into its verdict and the verdict told, the count told last.
+// Each step has a room of its own, and data goes one way through them:
+// options (the command line), walk (the folders, which find the images),
+// image (one image's check, with notes, outputs and fixed below it: what its
+// bytes tell, the trees written, its copy), report (the only room that
+// writes to the user).
 #include "scan/scan.h"
 
 #include <cerrno>
@@ -10,46 +12,37 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
+#include "common/folders.h"
 #include "common/output.h"
-#include "scan/check.h"
-#include "scan/mirror.h"
+#include "common/platform.h"
+#include "scan/image.h"
 #include "scan/options.h"
+#include "scan/outputs.h"
 #include "scan/report.h"
-#include "scan/system.h"
-#include "scan/tree.h"
+#include "scan/walk.h"
 
 namespace tolvane {
-
-// Memory for a path or a line is all the scan ever asks for: without it there
-// is no going on.
-void out_of_memory() {
-  write_error_text("tolvane-scan: out of memory\n");
-  std::exit(SCAN_TROUBLE);
-}
-
 namespace {
 
-// Under -o or --fixed, no two images may share a listing or a copy: one
-// folder alone, or image files of distinct names.
-bool files_stay_apart(const Options &options) {
-  if (options.count < 2) return true;
-  for (int i = 0; i < options.count; ++i) {
-    const char *const operand = options.operands[i];
-    bool folder = false;
-    if (is_folder(operand, &folder) == 0 && folder) {
-      write_error_text("tolvane-scan: with -o or --fixed, a folder must be named alone: '%s'\n",
-                       operand);
-      return false;
-    }
-    for (int j = 0; j < i; ++j) {
-      if (std::strcmp(last_name(operand), last_name(options.operands[j])) == 0) {
-        write_error_text("tolvane-scan: with -o or --fixed, '%s' and '%s' would share a file\n",
-                         options.operands[j], operand);
-        return false;
-      }
-    }
-  }
-  return true;
+// What the walk's calls share.
+struct Run {
+  ImageCheck &check;
+  Report &report;
+  Outputs &outputs;
+};
+
+bool check_and_tell(void *context, const ImagePlace &place) {
+  Run &run = *static_cast<Run *>(context);
+  check_image(run.check, place);
+  return tell(run.report, run.check.verdict);
+}
+
+void walk_trouble(void *context, const char *message) {
+  trouble(static_cast<Run *>(context)->report, message);
+}
+
+bool leaves_out(void *context, const FileIdentity &folder) {
+  return is_output_folder(static_cast<Run *>(context)->outputs, folder);
 }
 
 // The end of a run that checked nothing: standard output (help, version)
@@ -58,6 +51,19 @@ ScanStatus end_early(ScanStatus status) {
   if (close_standard_output()) return status;
   write_error_text("tolvane-scan: cannot write standard output\n");
   return SCAN_TROUBLE;
+}
+
+// Says that `operand` cannot be reached. On Windows, cmd hands a program
+// "D:\games\" as D:\games" (its backslash keeps the quote): the name then
+// ends in a quote, and the message says how to name the folder instead.
+void cannot_access(Report &report, const char *operand, int error) {
+  Text message;
+  append_formatted(message, "cannot access '%s': %s", operand, std::strerror(error));
+  const std::size_t length = std::strlen(operand);
+  if (PATH_SEPARATOR == '\\' && length > 0 && operand[length - 1] == '"')
+    append(message, " (a quoted folder's name must not end in a backslash: name it without one)");
+  trouble(report, message.data);
+  release(message);
 }
 
 }  // namespace
@@ -77,35 +83,56 @@ ScanStatus scan(int argc, char **argv) {
     return end_early(parsed == PARSED_EXIT_OK ? SCAN_SOUND : SCAN_TROUBLE);
   }
 
-  Checker checker;
-  checker.discard = open_null_output();
-  if (checker.discard == nullptr) {
+  ImageCheck check;
+  check.discard = open_null_output();
+  if (check.discard == nullptr) {
     write_error_text("tolvane-scan: cannot open the null device: %s\n", std::strerror(errno));
     std::free(options.operands);
     return SCAN_TROUBLE;
   }
+  check.headered = options.headered;
+  Outputs outputs;
+  start_outputs(outputs, options.output, options.fixed);
+  if (mirrored) check.outputs = &outputs;
   Report report;
   report.verbose = options.verbose;
   start_report(report);
-  Mirror listings{};
-  if (options.output != nullptr) start_mirror(listings, options.output, ".txt", "listing", true);
-  Mirror fixed{};
-  if (options.fixed != nullptr) start_mirror(fixed, options.fixed, "", "copy", false);
-  Tree tree{report,
-            checker,
-            options.headered,
-            options.output != nullptr ? &listings : nullptr,
-            options.fixed != nullptr ? &fixed : nullptr,
-            Text{},
-            0};
+  Run run{check, report, outputs};
+  const WalkCalls calls{&run, check_and_tell, walk_trouble, leaves_out};
 
-  for (int i = 0; i < options.count; ++i) check_operand(tree, options.operands[i]);
+  // What each operand is, looked up first: no output may take the place of an
+  // image named, and no copy that of an image in the folder named.
+  bool *const is_folder =
+      static_cast<bool *>(std::calloc(static_cast<std::size_t>(options.count), sizeof(bool)));
+  int *const failed =
+      static_cast<int *>(std::calloc(static_cast<std::size_t>(options.count), sizeof(int)));
+  if (is_folder == nullptr || failed == nullptr) out_of_memory();
+  for (int i = 0; i < options.count; ++i) {
+    FileIdentity identity{0, 0};
+    failed[i] = identity_of_path(options.operands[i], &identity, &is_folder[i]);
+    if (failed[i] != 0 || !mirrored) continue;
+    if (is_folder[i]) {
+      outputs.collection_known = true;
+      outputs.collection = identity;
+    } else {
+      remember(outputs.known, identity, options.operands[i], KNOWN_IMAGE);
+    }
+  }
+  Text path;
+  for (int i = 0; i < options.count; ++i) {
+    if (failed[i] != 0) {
+      cannot_access(report, options.operands[i], failed[i]);
+      continue;
+    }
+    if (!walk_operand(calls, options.operands[i], is_folder[i], path)) break;
+  }
 
-  if (options.output != nullptr) finish_mirror(listings);
-  if (options.fixed != nullptr) finish_mirror(fixed);
-  release(tree.path);
-  release(checker.messages);
-  std::fclose(checker.discard);
+  release(path);
+  std::free(is_folder);
+  std::free(failed);
+  finish_outputs(outputs);
+  finish_image_check(check);
+  std::fclose(check.discard);
   std::free(options.operands);
   return finish_report(report);
 }

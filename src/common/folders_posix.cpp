@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/folders.h"
 #include "common/platform.h"
-#include "scan/system.h"
-#include "scan/system_shared.h"
+#include "common/posix.h"
 
 namespace tolvane {
 
@@ -25,14 +25,19 @@ struct Folder {
   int descriptor;
 };
 
+#if defined(__wasi__)
+// A WASI folder opens no "..": the page's folders are its own, and few.
+const std::size_t FOLDERS_HELD = static_cast<std::size_t>(-1);
+#else
+const std::size_t FOLDERS_HELD = 8;
+#endif
+
 namespace {
 
-// No program the scan could start inherits a descriptor of its own.
-#if defined(O_CLOEXEC)
-constexpr int CLOSE_ON_EXEC = O_CLOEXEC;
-#else
-constexpr int CLOSE_ON_EXEC = 0;
-#endif
+FileIdentity identity_from(const struct stat &status) {
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
 
 // Wraps an open descriptor of a folder; on failure closes it.
 int hold_folder(int descriptor, Folder **folder) {
@@ -64,6 +69,41 @@ int open_folder_in(Folder *parent, const char *name, Folder **folder) {
       S_ISLNK(status.st_mode))
     return ELOOP;
   return error;
+}
+
+int open_parent(Folder *folder, Folder **parent) {
+  return hold_folder(openat(folder->descriptor, "..", O_RDONLY | O_DIRECTORY | CLOSE_ON_EXEC),
+                     parent);
+}
+
+int folder_identity(Folder *folder, FileIdentity *identity) {
+  struct stat status;
+  if (fstat(folder->descriptor, &status) != 0) return errno;
+  *identity = identity_from(status);
+  return 0;
+}
+
+int stream_identity(std::FILE *stream, FileIdentity *identity) {
+  struct stat status;
+  if (fstat(fileno(stream), &status) != 0) return errno;
+  *identity = identity_from(status);
+  return 0;
+}
+
+int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder) {
+  struct stat status;
+  if (fstatat(folder->descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  *identity = identity_from(status);
+  *is_folder = S_ISDIR(status.st_mode);
+  return 0;
+}
+
+int identity_of_path(const char *path, FileIdentity *identity, bool *is_folder) {
+  struct stat status;
+  if (stat(path, &status) != 0) return errno;
+  *identity = identity_from(status);
+  *is_folder = S_ISDIR(status.st_mode);
+  return 0;
 }
 
 void close_folder(Folder *folder) {
@@ -113,15 +153,8 @@ int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
   return hand_over(list, error, entries, count);
 }
 
-int is_folder(const char *path, bool *folder) {
-  struct stat status;
-  if (stat(path, &status) != 0) return errno;
-  *folder = S_ISDIR(status.st_mode);
-  return 0;
-}
-
 std::FILE *open_image_in(Folder *folder, const char *name) {
-  return image_stream(openat(folder->descriptor, name, O_RDONLY | O_NONBLOCK | CLOSE_ON_EXEC));
+  return image_stream(openat(folder->descriptor, name, IMAGE_OPEN_FLAGS));
 }
 
 int make_one_folder(const char *path) {
@@ -157,12 +190,17 @@ std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE],
   return nullptr;
 }
 
-bool is_same_file(std::FILE *image, Folder *folder, const char *name) {
-  struct stat open;
-  struct stat named;
-  return fstat(fileno(image), &open) == 0 &&
-         fstatat(folder->descriptor, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+int rename_new_in(Folder *folder, const char *from, const char *to) {
+#if defined(RENAME_NOREPLACE)
+  if (renameat2(folder->descriptor, from, folder->descriptor, to, RENAME_NOREPLACE) == 0) return 0;
+  // A file system that cannot refuse to replace says so: the caller looks first.
+  return errno == EINVAL || errno == ENOSYS ? EEXIST : errno;
+#else
+  static_cast<void>(folder);
+  static_cast<void>(from);
+  static_cast<void>(to);
+  return EEXIST;
+#endif
 }
 
 int rename_in(Folder *folder, const char *from, const char *to) {

@@ -1,7 +1,9 @@
-// tolvane-scan's own calls to the system: folders held open and read, images
-// and listings opened from them, the listings' files made new and renamed into
-// place, the terminal's width. system_posix.cpp and system_windows.cpp, one of
-// which a build compiles; tolvane needs none of them.
+// The calls to the system that tolvane-scan makes beside tolvane's: folders
+// held open and read, images and written files opened from them, files made
+// new and renamed into place, the identity of a file, the terminal's width.
+// folders_posix.cpp and folders_windows.cpp, one of which a build compiles,
+// with folders.cpp for what they share; objects of their own, which tolvane
+// never links.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,23 @@ namespace tolvane {
 // depth is bounded by no path's length.
 struct Folder;
 
+// What tells one file (or folder) from every other on the machine, whatever
+// its names: its device and inode (on Windows, its volume and file index).
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+
+inline bool same_identity(const FileIdentity &left, const FileIdentity &right) {
+  return left.device == right.device && left.inode == right.inode;
+}
+
+// How many folders a walk holds open at once, at most: past them it lets the
+// folders above go and comes back up through "..", so that no limit on
+// descriptors bounds its depth. Where ".." cannot be opened (WASI, whose
+// folders are the page's own), every folder is held.
+extern const std::size_t FOLDERS_HELD;
+
 // Opens the folder at `path`, following symbolic links: a folder the user
 // named. Returns 0, or the system's error number (ENOTDIR for no folder).
 int open_folder(const char *path, Folder **folder);
@@ -23,7 +42,28 @@ int open_folder(const char *path, Folder **folder);
 // is not followed: ELOOP or ENOTDIR. Returns 0, or the system's error number.
 int open_folder_in(Folder *parent, const char *name, Folder **folder);
 
+// Opens the folder above `folder`, its "..". Returns 0, or the system's
+// error number.
+int open_parent(Folder *folder, Folder **parent);
+
 void close_folder(Folder *folder);
+
+// The identity of a folder held open. Returns 0, or the system's error number.
+int folder_identity(Folder *folder, FileIdentity *identity);
+
+// The identity of the file open on `stream`. Returns 0, or the system's
+// error number.
+int stream_identity(std::FILE *stream, FileIdentity *identity);
+
+// What `name` in `folder` is, a link not followed: whether it is a folder,
+// and its identity. Returns 0, or the system's error number (ENOENT for
+// nothing there).
+int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder);
+
+// What `path` names, links followed: whether it is a folder, and its
+// identity. Returns 0, or the system's error number (ENOENT for nothing
+// there).
+int identity_of_path(const char *path, FileIdentity *identity, bool *is_folder);
 
 // One name in a folder, and whether it is a folder itself: a real one, not a
 // symbolic link (or junction) to one.
@@ -37,10 +77,6 @@ struct FolderEntry {
 // free_folder_entries(). Returns 0, or the system's error number.
 int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count);
 void free_folder_entries(FolderEntry *entries, std::size_t count);
-
-// True when `path` names a folder, links followed; false for anything else.
-// Returns 0, or the system's error number (ENOENT for nothing there).
-int is_folder(const char *path, bool *folder);
 
 // Opens the file `name` in `folder` for binary reading, as open_image() opens
 // a path: a link to a file is followed, as find -iname lists it. Null on
@@ -65,10 +101,10 @@ constexpr std::size_t TEMPORARY_NAME_SIZE = 40;
 // failure, with errno set.
 std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE], bool text);
 
-// True when `name` in `folder` is the very file open on `image`, under any of
-// its names (a symbolic link to it is another file): a copy must never take
-// an image's place.
-bool is_same_file(std::FILE *image, Folder *folder, const char *name);
+// Renames `from` in `folder` to `to` there when nothing is at `to`: EEXIST
+// (and nothing renamed) when something is, or where the system cannot tell
+// without replacing it. Returns 0, or the system's error number.
+int rename_new_in(Folder *folder, const char *from, const char *to);
 
 // Renames `from` in `folder` to `to` there: what `to` named before, a file or
 // a link, is replaced as a name, never written through. Returns 0, or the
@@ -94,5 +130,26 @@ int terminal_columns(std::FILE *stream);
 
 // A clock for intervals, in milliseconds from some fixed moment.
 std::int64_t monotonic_milliseconds();
+
+// What the two platform files share, for them alone: the entries read so
+// far, an array that grows as needed.
+struct EntryList {
+  FolderEntry *entries = nullptr;
+  std::size_t count = 0;
+  std::size_t room = 0;
+};
+
+// Adds a copy of `name` to `list`, unless it is "." or ".."; false when
+// memory runs out.
+bool add_entry(EntryList &list, const char *name, bool is_folder);
+
+// Gives the caller of read_folder() the entries read, or frees them and
+// gives the reason reading them failed.
+int hand_over(EntryList &list, int error, FolderEntry **entries, std::size_t *count);
+
+// Makes the one folder at `path`, its parent being there; one there already
+// is no failure. Returns 0, or the system's error number. Each platform file
+// has its own.
+int make_one_folder(const char *path);
 
 }  // namespace tolvane

@@ -1,25 +1,27 @@
 // Text that grows as needed.
-#include "common/text.h"
+#include "scan/text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/array.h"
+#include "scan/status.h"
 
 namespace tolvane {
 namespace {
 
 // Makes room for `more` bytes and a terminator after the text.
 void reserve(Text &text, std::size_t more) {
-  if (text.length + more + 1 <= text.room) return;
-  std::size_t room = text.room == 0 ? 256 : text.room;
-  while (room < text.length + more + 1) room *= 2;
-  auto *const grown = static_cast<char *>(std::realloc(text.data, room));
-  if (grown == nullptr) out_of_memory();
-  text.data = grown;
-  text.room = room;
+  if (!make_room_for(&text.data, &text.room, text.length, more + 1)) out_of_memory();
 }
 
 }  // namespace
+
+void out_of_memory() {
+  write_error_text("tolvane-scan: out of memory\n");
+  std::exit(SCAN_TROUBLE);
+}
 
 void append(Text &text, const char *bytes, std::size_t length) {
   reserve(text, length);
@@ -47,6 +49,14 @@ void append_formatted(Text &text, const char *format, ...) {  // NOLINT(cert-dcl
   va_start(arguments, format);
   append_format(text, format, arguments);
   va_end(arguments);
+}
+
+void add_message(Text &messages, const char *format, ...) {  // NOLINT(cert-dcl50-cpp)
+  std::va_list arguments;
+  va_start(arguments, format);
+  append_format(messages, format, arguments);
+  va_end(arguments);
+  append(messages, "", 1);
 }
 
 void cut(Text &text, std::size_t length) {

@@ -14,9 +14,9 @@
 #include <cstring>
 #include <cwchar>
 
+#include "common/folders.h"
 #include "common/platform.h"
-#include "scan/system.h"
-#include "scan/system_shared.h"
+#include "common/windows_handle.h"
 
 namespace tolvane {
 
@@ -24,6 +24,8 @@ struct Folder {
   wchar_t *path;  // whole, in the \\?\ form, with no separator at its end
   HANDLE handle;  // held until the folder is closed
 };
+
+const std::size_t FOLDERS_HELD = 8;
 
 namespace {
 
@@ -166,6 +168,37 @@ std::FILE *stream_of(HANDLE handle, int flags, const char *mode) {
   return stream;
 }
 
+FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION &information) {
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32u) | information.nFileIndexLow};
+}
+
+int handle_identity(HANDLE handle, FileIdentity *identity, bool *is_folder) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(handle, &information) == 0) return last_error();
+  *identity = identity_from(information);
+  if (is_folder != nullptr)
+    *is_folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                 (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  return 0;
+}
+
+// The identity of what the whole path `path` names, a reparse point followed
+// only when `follow`. Takes `path` over.
+int path_identity(wchar_t *path, bool follow, FileIdentity *identity, bool *is_folder) {
+  if (path == nullptr) return errno != 0 ? errno : ENOMEM;
+  // Opened for its identity alone: no access asked, and nothing refused.
+  const HANDLE handle = CreateFileW(
+      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  std::free(path);
+  if (handle == INVALID_HANDLE_VALUE) return last_error();
+  const int error = handle_identity(handle, identity, is_folder);
+  CloseHandle(handle);
+  return error;
+}
+
 }  // namespace
 
 int open_folder(const char *path, Folder **folder) {
@@ -176,6 +209,42 @@ int open_folder(const char *path, Folder **folder) {
 int open_folder_in(Folder *parent, const char *name, Folder **folder) {
   errno = 0;
   return hold_folder(path_in(parent, name), false, folder);
+}
+
+int open_parent(Folder *folder, Folder **parent) {
+  // The whole path less its last name; a drive's root is its own parent.
+  const std::size_t length = std::wcslen(folder->path);
+  std::size_t end = length;
+  while (end > 0 && folder->path[end - 1] != L'\\') --end;
+  if (end == 0) return ENOENT;
+  if (end >= 2 && folder->path[end - 2] == L':') {
+    if (end == length) return ENOENT;  // the root itself
+  } else {
+    --end;  // no separator at its end
+  }
+  auto *const above = static_cast<wchar_t *>(std::malloc(sizeof(wchar_t) * (end + 1)));
+  if (above == nullptr) return ENOMEM;
+  std::memcpy(above, folder->path, sizeof(wchar_t) * end);
+  above[end] = L'\0';
+  return hold_folder(above, true, parent);
+}
+
+int folder_identity(Folder *folder, FileIdentity *identity) {
+  return handle_identity(folder->handle, identity, nullptr);
+}
+
+int stream_identity(std::FILE *stream, FileIdentity *identity) {
+  return handle_identity(handle_of(stream), identity, nullptr);
+}
+
+int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder) {
+  errno = 0;
+  return path_identity(path_in(folder, name), false, identity, is_folder);
+}
+
+int identity_of_path(const char *path, FileIdentity *identity, bool *is_folder) {
+  errno = 0;
+  return path_identity(whole_path(path), true, identity, is_folder);
 }
 
 void close_folder(Folder *folder) {
@@ -214,18 +283,6 @@ int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
   if (error == 0 && GetLastError() != ERROR_NO_MORE_FILES) error = last_error();
   FindClose(search);
   return hand_over(list, error, entries, count);
-}
-
-int is_folder(const char *path, bool *folder) {
-  errno = 0;
-  wchar_t *const whole = whole_path(path);
-  if (whole == nullptr) return errno != 0 ? errno : ENOMEM;
-  const DWORD attributes = GetFileAttributesW(whole);
-  const int error = attributes == INVALID_FILE_ATTRIBUTES ? last_error() : 0;
-  std::free(whole);
-  if (error != 0) return error;
-  *folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return 0;
 }
 
 std::FILE *open_image_in(Folder *folder, const char *name) {
@@ -280,26 +337,15 @@ std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE],
   return nullptr;
 }
 
-bool is_same_file(std::FILE *image, Folder *folder, const char *name) {
-  wchar_t *const path = path_in(folder, name);
-  if (path == nullptr) return false;
-  // Opened for its identity alone: no access asked, and nothing refused.
-  const HANDLE named = CreateFileW(
-      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  std::free(path);
-  if (named == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION open;
-  BY_HANDLE_FILE_INFORMATION other;
-  const HANDLE handle = reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-      _get_osfhandle(_fileno(image)));
-  const bool same = GetFileInformationByHandle(handle, &open) != 0 &&
-                    GetFileInformationByHandle(named, &other) != 0 &&
-                    open.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-                    open.nFileIndexHigh == other.nFileIndexHigh &&
-                    open.nFileIndexLow == other.nFileIndexLow;
-  CloseHandle(named);
-  return same;
+int rename_new_in(Folder *folder, const char *from, const char *to) {
+  wchar_t *const old_path = path_in(folder, from);
+  wchar_t *const new_path = path_in(folder, to);
+  int error = ENOMEM;
+  if (old_path != nullptr && new_path != nullptr)
+    error = MoveFileExW(old_path, new_path, 0) != 0 ? 0 : last_error();
+  std::free(old_path);
+  std::free(new_path);
+  return error;
 }
 
 int rename_in(Folder *folder, const char *from, const char *to) {
@@ -327,13 +373,6 @@ void remove_in(Folder *folder, const char *name) {
 }
 
 std::FILE *open_null_output() { return std::fopen("NUL", "w"); }
-
-namespace {
-HANDLE handle_of(std::FILE *stream) {
-  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-      _get_osfhandle(_fileno(stream)));
-}
-}  // namespace
 
 OutputKind output_kind(std::FILE *stream) {
   if (is_terminal(stream)) return OUTPUT_TERMINAL;

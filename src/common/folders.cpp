@@ -1,24 +1,18 @@
-// What the two system files share.
-#include "scan/system_shared.h"
+// What the two folder files share.
+#include "common/folders.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/array.h"
 #include "common/platform.h"
 
 namespace tolvane {
 
 bool add_entry(EntryList &list, const char *name, bool is_folder) {
   if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) return true;
-  if (list.count == list.room) {
-    const std::size_t room = list.room == 0 ? 64 : 2 * list.room;
-    auto *const grown =
-        static_cast<FolderEntry *>(std::realloc(list.entries, room * sizeof(FolderEntry)));
-    if (grown == nullptr) return false;
-    list.entries = grown;
-    list.room = room;
-  }
+  if (!make_room_for(&list.entries, &list.room, list.count, 1)) return false;
   const std::size_t length = std::strlen(name);
   auto *const copy = static_cast<char *>(std::malloc(length + 1));
   if (copy == nullptr) return false;

@@ -1,0 +1,20 @@
+// What the POSIX platform files share: the flags every descriptor is opened
+// with. Included by the *_posix.cpp files alone.
+#pragma once
+
+#include <fcntl.h>
+
+namespace tolvane {
+
+// No program the tools could start inherits a descriptor of theirs.
+#if defined(O_CLOEXEC)
+constexpr int CLOSE_ON_EXEC = O_CLOEXEC;
+#else
+constexpr int CLOSE_ON_EXEC = 0;
+#endif
+
+// How an image is opened: for reading, and without waiting, so that a FIFO
+// with no writer opens at once (and is then refused, as a pipe is).
+constexpr int IMAGE_OPEN_FLAGS = O_RDONLY | O_NONBLOCK | CLOSE_ON_EXEC;
+
+}  // namespace tolvane

@@ -1,0 +1,250 @@
+// One image checked: walked, judged, its listing and copy written; the
+// verdict returned.
+#include "scan/image.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/platform.h"
+#include "disk/layout.h"
+#include "disk/listing.h"
+#include "scan/fixed.h"
+
+namespace tolvane {
+namespace {
+
+// The reporter of the walks: each diagnostic kept in the judgement, without
+// its line end.
+TOLVANE_PRINTF_LIKE(3, 0)
+void keep_diagnostic(void *context, std::int64_t at, const char *format, std::va_list arguments) {
+  Judgement &judgement = *static_cast<Judgement *>(context);
+  const std::size_t start = judgement.diagnostics.length;
+  append_format(judgement.diagnostics, format, arguments);
+  if (judgement.diagnostics.length > start &&
+      judgement.diagnostics.data[judgement.diagnostics.length - 1] == '\n')
+    cut(judgement.diagnostics, judgement.diagnostics.length - 1);
+  append(judgement.diagnostics, "", 1);
+  if (judgement.diagnostic_count < MAX_DIAGNOSTICS)
+    judgement.places[judgement.diagnostic_count++] = at;
+}
+
+void clear(Judgement &judgement) {
+  judgement.status = EXIT_OK;
+  cut(judgement.diagnostics, 0);
+  judgement.diagnostic_count = 0;
+  judgement.notes = Notes{};
+  judgement.needs_attention = false;
+  judgement.cases = 0;
+  judgement.unjudged = false;
+}
+
+Walk walk_of(Judgement &judgement, std::FILE *image, const Span &span, const char *path,
+             std::FILE *out) {
+  return Walk{image, path, out, NAMES_RAW, Reporter{keep_diagnostic, &judgement}, span.start};
+}
+
+// Walks the image open on `image` over `span`, named `path`, its listing to
+// `out`, as tolvane walks it (tolvane walks a copy without the header when
+// the span starts past one), its diagnostics into `judgement`.
+// EXIT_WRITE_ERROR when `out` did not take the listing. A front that could
+// not be read is the walk's read failure.
+ExitStatus walk_image(Judgement &judgement, std::FILE *image, const Span &span, const char *path,
+                      std::FILE *out) {
+  clear(judgement);
+  std::clearerr(out);
+  const Walk walk = walk_of(judgement, image, span, path, out);
+  if (span.front.read_error != 0) return report_read_error(walk, 0, span.front.read_error);
+  return list_opened(walk, span.size);
+}
+
+// Judges the image open on `image` after its walk gave `status`: it needs
+// attention when tolvane would have exited with another status than 0,
+// written a diagnostic or listed nothing (only an image of less than one side
+// lists nothing with status 0), and its notes are told from `image` itself.
+// A read for a note that fails makes the image's outcome that read's
+// failure, status 9, and nothing else.
+void judge(Judgement &judgement, std::FILE *image, const Span &span, const char *path,
+           ExitStatus status, std::FILE *discard) {
+  judgement.status = status;
+  judgement.needs_attention =
+      status != EXIT_OK || judgement.diagnostic_count > 0 || span.size < SIDE_SIZE;
+  if (!judgement.needs_attention) return;
+  const std::int64_t failed_at =
+      judgement.diagnostic_count > 0 ? judgement.places[judgement.diagnostic_count - 1] : -1;
+  judgement.notes =
+      find_notes(image, span.front, ImageOutcome{status, span.size, span.start, failed_at});
+  if (judgement.notes.read_error != 0) {
+    // The notes' own read failed: that failure is the image's outcome.
+    const Notes notes = judgement.notes;
+    clear(judgement);
+    judgement.notes = notes;
+    judgement.needs_attention = true;
+    judgement.status = report_read_error(walk_of(judgement, image, span, path, discard),
+                                         notes.read_error_at, notes.read_error);
+  }
+  unsigned cases = judgement.notes.cases;
+  if (judgement.status == EXIT_CANNOT_OPEN) cases |= CASE_UNREADABLE;
+  if (cases == 0) cases = CASE_DAMAGED;
+  judgement.cases = cases;
+}
+
+// Walks and judges the image open on `image` (null: it could not be opened)
+// over `span`, its listing to `out` when it is given, else nowhere.
+// False when the listing to `out` was lost: the caller walks it again.
+bool walk_and_judge(ImageCheck &check, Judgement &judgement, std::FILE *image, const Span &span,
+                    const char *path, std::FILE *out, Text &troubles) {
+  ExitStatus status =
+      walk_image(judgement, image, span, path, out != nullptr ? out : check.discard);
+  if (status == EXIT_WRITE_ERROR && out != nullptr) return false;
+  if (status == EXIT_WRITE_ERROR) {
+    add_message(troubles, "cannot check '%s': the null device took no listing", path);
+    clear(judgement);
+    judgement.unjudged = true;
+    return true;
+  }
+  judge(judgement, image, span, path, status, check.discard);
+  return true;
+}
+
+// True when two judgements say the same of their images, but for what the
+// first says of a header in front, which its copy has none of.
+bool same_but_header(const Judgement &image, const Judgement &copy) {
+  if (image.status != copy.status || image.diagnostics.length != copy.diagnostics.length ||
+      (image.diagnostics.length > 0 &&
+       std::memcmp(image.diagnostics.data, copy.diagnostics.data, image.diagnostics.length) != 0))
+    return false;
+  std::size_t other = 0;
+  for (std::size_t i = 0; i < image.notes.count; ++i) {
+    if (std::strncmp(image.notes.text[i], "a 16-byte header", 16) == 0 ||
+        std::strncmp(image.notes.text[i], "its 16-byte header", 18) == 0)
+      continue;
+    if (other >= copy.notes.count || std::strcmp(image.notes.text[i], copy.notes.text[other]) != 0)
+      return false;
+    ++other;
+  }
+  return other == copy.notes.count;
+}
+
+// Makes the fixed copy of the image open on `image`, walked over `span`, at
+// `place`, when it has a header in front or its last side cut short, and
+// judges the copy; `source` is the image's identity, when known.
+void fix_image(ImageCheck &check, std::FILE *image, const Span &span, const ImagePlace &place,
+               const FileIdentity *source) {
+  Verdict &verdict = check.verdict;
+  OutputTree &tree = check.outputs->copies;
+  // The bytes the copy holds: past a header, whether the walk went past it or not.
+  std::int64_t start = span.start;
+  std::int64_t size = span.size;
+  if (span.front.headered && span.start == 0) {
+    start = HEADER_SIZE;
+    size = span.size - HEADER_SIZE;
+  }
+  bool cut_side = false;
+  const int unread = ends_in_cut_side(image, start, size, &cut_side);
+  if (unread != 0) {
+    add_message(verdict.troubles, "cannot write copy '%s': reading the image failed: %s",
+                shown_file(tree, place.path, place.below_start), std::strerror(unread));
+    return;
+  }
+  if (!span.front.headered && !cut_side) return;
+  OutputFile copy{};
+  if (!start_output(*check.outputs, tree, place.path, place.below_start, place.name, copy,
+                    verdict.troubles))
+    return;
+  const int failed = write_fixed_copy(image, start, size, cut_side, copy.file);
+  if (failed != 0) {
+    drop_file(copy);
+    add_message(verdict.troubles,
+                failed == IMAGE_CHANGED ? "cannot write copy '%s': %s"
+                                        : "cannot write copy '%s': reading the image failed: %s",
+                shown_file(tree, place.path, place.below_start), copy_failure(failed));
+    return;
+  }
+  if (!keep_output(*check.outputs, tree, copy, place.path, place.below_start, source,
+                   verdict.troubles))
+    return;
+  // The copy is checked as any image is, under its own path.
+  cut(verdict.copy_path, 0);
+  append(verdict.copy_path, shown_file(tree, place.path, place.below_start));
+  std::FILE *const made = open_image_in(tree.held, place.name);
+  const Span whole = span_of(made, false);
+  walk_and_judge(check, verdict.copy, made, whole, verdict.copy_path.data, nullptr,
+                 verdict.troubles);
+  if (made != nullptr) std::fclose(made);
+  verdict.copied = true;
+  // A copy that says what its image says is not told twice.
+  verdict.copy_told = !(verdict.image.needs_attention && verdict.copy.needs_attention &&
+                        same_but_header(verdict.image, verdict.copy));
+  if (verdict.copy_told && verdict.copy.needs_attention) deny_cure(verdict.image.notes);
+}
+
+}  // namespace
+
+Span span_of(std::FILE *image, bool past_header) {
+  const std::int64_t size = image != nullptr ? measure_image_size(image) : -1;
+  Span span{read_front(image, size), 0, size};
+  if (past_header && span.front.headered) {
+    span.start = HEADER_SIZE;
+    span.size = size - HEADER_SIZE;
+  }
+  return span;
+}
+
+void check_image(ImageCheck &check, const ImagePlace &place) {
+  Verdict &verdict = check.verdict;
+  verdict.path = place.path.data;
+  verdict.copied = false;
+  verdict.copy_told = false;
+  cut(verdict.troubles, 0);
+  clear(verdict.copy);
+  std::FILE *const image =
+      place.folder != nullptr ? open_image_in(place.folder, place.name) : open_image(place.operand);
+  const Span span = span_of(image, check.headered);
+  Outputs *const outputs = check.outputs;
+  // What no output may take the place of, under any of its names.
+  FileIdentity source{0, 0};
+  const bool known = outputs != nullptr && image != nullptr && stream_identity(image, &source) == 0;
+  OutputFile listing{};
+  bool listed = false;
+  if (outputs != nullptr && outputs->listings.top != nullptr) {
+    cut(outputs->listings.name, 0);
+    append(outputs->listings.name, place.name);
+    append(outputs->listings.name, ".txt");
+    if (place.folder != nullptr && beside_folder(place, outputs->listings.name.data)) {
+      // Its listing would take the path of that folder's listings.
+      add_message(verdict.troubles, "'%s' and the folder '%s.txt' would share a listing",
+                  verdict.path, verdict.path);
+    } else {
+      listed = start_output(*outputs, outputs->listings, place.path, place.below_start, place.name,
+                            listing, verdict.troubles);
+    }
+  }
+  // A listing that was not written whole tells nothing: the image is walked
+  // again, from its start, for its verdict.
+  if (listed && !walk_and_judge(check, verdict.image, image, span, verdict.path, listing.file,
+                                verdict.troubles)) {
+    if (image != nullptr) std::rewind(image);
+    walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, verdict.troubles);
+  } else if (!listed) {
+    walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, verdict.troubles);
+  }
+  if (outputs != nullptr && outputs->copies.top != nullptr && image != nullptr &&
+      !verdict.image.unjudged && (verdict.image.cases & CASE_UNREADABLE) == 0)
+    fix_image(check, image, span, place, known ? &source : nullptr);
+  // Only read: nothing is lost if closing fails. Closed before its listing
+  // takes its place, which Windows refuses while the image is open under a
+  // name the listing replaces (a hard link).
+  if (image != nullptr) std::fclose(image);
+  if (listed)
+    keep_output(*outputs, outputs->listings, listing, place.path, place.below_start,
+                known ? &source : nullptr, verdict.troubles);
+}
+
+void finish_image_check(ImageCheck &check) {
+  release(check.verdict.image.diagnostics);
+  release(check.verdict.copy.diagnostics);
+  release(check.verdict.copy_path);
+  release(check.verdict.troubles);
+}
+
+}  // namespace tolvane

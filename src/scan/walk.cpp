@@ -1,0 +1,233 @@
+// The operands and the folders below them, walked as gnulib's fts walks a
+// tree: a folder is read from the handle it was opened as, a folder below it
+// is opened from that handle without following a link, and an image is
+// handed over with its folder, never by its path. The path text is kept for
+// the lines alone, so no path's length bounds the walk, and a folder swapped
+// for a link on the way leads nowhere. At most FOLDERS_HELD folders stay
+// open: past them the walk lets the upper ones go, and comes back up through
+// each folder's "..", checked to be the very folder it left, so no limit on
+// descriptors bounds the depth either.
+#include "scan/walk.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/array.h"
+#include "common/platform.h"
+
+namespace tolvane {
+namespace {
+
+// Folder entries in the order of their names, byte by byte.
+int by_name(const void *left, const void *right) {
+  return std::strcmp(static_cast<const FolderEntry *>(left)->name,
+                     static_cast<const FolderEntry *>(right)->name);
+}
+
+// True when a name joined to `path` needs no separator before it: the path
+// ends in one, or (on Windows) is a drive alone, "D:", whose current folder
+// it names.
+bool ends_folder_part(const Text &path) {
+  if (path.length == 0) return true;
+  if (is_path_separator(path.data[path.length - 1])) return true;
+  return PATH_SEPARATOR == '\\' && path.length == 2 && path.data[1] == ':';
+}
+
+// Adds `name` to the path, after a separator where one is needed.
+void enter(Text &path, const char *name) {
+  if (!ends_folder_part(path)) append(path, &PATH_SEPARATOR, 1);
+  append(path, name);
+}
+
+// A folder on the way down: its names, the next one to take, and the folder
+// itself while it is held.
+struct Level {
+  FolderEntry *entries;
+  std::size_t count;
+  std::size_t next;
+  Folder *folder;  // null once let go: the walk comes back to it through ".."
+  FileIdentity identity;
+  std::size_t path_length;  // how much of the path names it
+};
+
+// The levels of one walk, the deepest last.
+struct Levels {
+  Level *levels = nullptr;
+  std::size_t count = 0;
+  std::size_t room = 0;
+  std::size_t held = 0;  // how many of the deepest are held open
+};
+
+// Hands the caller "cannot DOING 'PATH': REASON".
+void say_trouble(const WalkCalls &calls, const char *doing, const char *path, int error) {
+  Text message;
+  append_formatted(message, "cannot %s '%s': %s", doing, path, std::strerror(error));
+  calls.trouble(calls.context, message.data);
+  release(message);
+}
+
+// Reads and sorts the names of `folder`, the one at `path`, as the next
+// level; false (said as trouble, the folder closed) when they cannot be read.
+bool push_level(const WalkCalls &calls, Levels &walk, Folder *folder, const Text &path) {
+  Level level{nullptr, 0, 0, folder, {0, 0}, path.length};
+  int error = folder_identity(folder, &level.identity);
+  if (error == 0) error = read_folder(folder, &level.entries, &level.count);
+  if (error == 0 && !make_room_for(&walk.levels, &walk.room, walk.count, 1)) error = ENOMEM;
+  if (error != 0) {
+    if (error == ENOMEM) out_of_memory();
+    say_trouble(calls, "read folder", path.data, error);
+    close_folder(folder);
+    return false;
+  }
+  // An empty folder has no array to sort.
+  if (level.count > 1) std::qsort(level.entries, level.count, sizeof *level.entries, by_name);
+  walk.levels[walk.count++] = level;
+  // The upper folders are let go past the number held: the walk climbs back
+  // to them through "..".
+  if (++walk.held > FOLDERS_HELD) {
+    Level &upper = walk.levels[walk.count - walk.held];
+    close_folder(upper.folder);
+    upper.folder = nullptr;
+    --walk.held;
+  }
+  return true;
+}
+
+// Leaves the deepest level for the one above it, opening that one again
+// from below when it was let go. False when it cannot be, or is no longer
+// the folder the walk left (moved meanwhile): the walk cannot go on safely,
+// and says so.
+bool pop_level(const WalkCalls &calls, Levels &walk, Text &path) {
+  Level &done = walk.levels[--walk.count];
+  free_folder_entries(done.entries, done.count);
+  bool back = true;
+  if (walk.count > 0 && walk.levels[walk.count - 1].folder == nullptr) {
+    Level &above = walk.levels[walk.count - 1];
+    cut(path, above.path_length);
+    Folder *parent = nullptr;
+    FileIdentity identity{0, 0};
+    int error = open_parent(done.folder, &parent);
+    if (error == 0) error = folder_identity(parent, &identity);
+    if (error == 0 && !same_identity(identity, above.identity)) {
+      Text message;
+      append_formatted(message, "cannot go back up to folder '%s': it was moved during the scan",
+                       path.data);
+      calls.trouble(calls.context, message.data);
+      release(message);
+      back = false;
+    } else if (error != 0) {
+      say_trouble(calls, "go back up to folder", path.data, error);
+      back = false;
+    }
+    if (back) {
+      above.folder = parent;
+      ++walk.held;
+    } else if (parent != nullptr) {
+      close_folder(parent);
+    }
+  }
+  close_folder(done.folder);
+  --walk.held;
+  return back;
+}
+
+// Walks the folder held as `top`, at `path`, and every folder below it. A
+// symbolic link to a folder is not followed, so no walk can loop or leave
+// the tree. False when the caller stopped the walk.
+bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t below_start) {
+  Levels walk;
+  bool going = true;
+  push_level(calls, walk, top, path);
+  while (going && walk.count > 0) {
+    Level &level = walk.levels[walk.count - 1];
+    if (level.next == level.count) {
+      if (!pop_level(calls, walk, path)) {
+        // The folders above cannot be reached: the rest of this tree is left.
+        while (walk.count > 0) {
+          Level &left = walk.levels[--walk.count];
+          free_folder_entries(left.entries, left.count);
+          if (left.folder != nullptr) close_folder(left.folder);
+        }
+        break;
+      }
+      continue;
+    }
+    const FolderEntry &entry = level.entries[level.next++];
+    cut(path, level.path_length);
+    enter(path, entry.name);
+    if (entry.is_folder) {
+      Folder *inner = nullptr;
+      const int failed = open_folder_in(level.folder, entry.name, &inner);
+      FileIdentity identity{0, 0};
+      if (failed != 0) {
+        say_trouble(calls, "read folder", path.data, failed);
+      } else if (folder_identity(inner, &identity) == 0 &&
+                 calls.leaves_out(calls.context, identity)) {
+        close_folder(inner);
+      } else {
+        push_level(calls, walk, inner, path);
+      }
+    } else if (has_image_name(entry.name)) {
+      const ImagePlace place{level.folder, entry.name,    nullptr,    path,
+                             below_start,  level.entries, level.count};
+      going = calls.image(calls.context, place);
+    }
+  }
+  // A stopped walk lets every folder go.
+  for (std::size_t i = walk.count; i > 0; --i) {
+    Level &left = walk.levels[i - 1];
+    free_folder_entries(left.entries, left.count);
+    if (left.folder != nullptr) close_folder(left.folder);
+  }
+  std::free(walk.levels);
+  return going;
+}
+
+}  // namespace
+
+bool has_image_name(const char *name) {
+  const std::size_t length = std::strlen(name);
+  if (length < 4) return false;
+  const char *const end = name + length - 4;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return end[0] == '.' && lower(end[1]) == 'f' && lower(end[2]) == 'd' && lower(end[3]) == 's';
+}
+
+bool beside_folder(const ImagePlace &place, const char *name) {
+  const FolderEntry wanted{const_cast<char *>(name), true};
+  const auto *const found = static_cast<const FolderEntry *>(
+      std::bsearch(&wanted, place.siblings, place.sibling_count, sizeof wanted, by_name));
+  return found != nullptr && found->is_folder;
+}
+
+const char *last_name(const char *path) {
+  const char *name = path;
+  for (const char *c = path; *c != '\0'; ++c)
+    if (is_path_separator(*c) || (PATH_SEPARATOR == '\\' && c == path + 1 && *c == ':'))
+      name = c + 1;
+  return name;
+}
+
+bool walk_operand(const WalkCalls &calls, const char *operand, bool is_folder, Text &path) {
+  cut(path, 0);
+  append(path, operand);
+  if (!is_folder) {
+    // An image named alone: its outputs are called by its own name.
+    const char *const name = last_name(operand);
+    const ImagePlace place{nullptr, name, operand, path, static_cast<std::size_t>(name - operand),
+                           nullptr, 0};
+    return calls.image(calls.context, place);
+  }
+  Folder *top = nullptr;
+  const int failed = open_folder(operand, &top);
+  if (failed != 0) {
+    say_trouble(calls, "read folder", operand, failed);
+    return true;
+  }
+  // Paths below the folder start after it and its separator.
+  const std::size_t below_start = path.length + (ends_folder_part(path) ? 0 : 1);
+  return walk_folder(calls, top, path, below_start);
+}
+
+}  // namespace tolvane
