@@ -68,13 +68,14 @@ std::vector<Shape> every_shape() {
 }
 
 // A line as it was before tolvane-scan escaped it: one that begins with a
-// backslash holds "\n" for a line feed and "\\" for a backslash.
+// backslash holds "\n" for a line feed, "\r" for a carriage return and
+// "\\" for a backslash.
 std::string unescaped(const std::string &line) {
   if (line.empty() || line[0] != '\\') return line;
   std::string text;
   for (std::size_t i = 1; i < line.size(); ++i) {
     if (line[i] == '\\' && i + 1 < line.size()) {
-      text += line[i + 1] == 'n' ? '\n' : line[i + 1];
+      text += line[i + 1] == 'n' ? '\n' : line[i + 1] == 'r' ? '\r' : line[i + 1];
       ++i;
     } else {
       text += line[i];
@@ -159,7 +160,8 @@ TEST(Scan, NotesTellEachCase) {
   const RunResult scanned = run_scan({folder});
   EXPECT_EQ(scanned.status, 1);
   std::map<std::string, std::vector<std::string>> notes;
-  for (const std::string &line : lines_of(scanned.out, scanned.line_end)) {
+  for (const std::string &escaped : lines_of(scanned.out, scanned.line_end)) {
+    const std::string line = unescaped(escaped);
     const std::size_t at = line.find(": note: ");
     if (at != std::string::npos)
       notes[line.substr(folder.size() + SEP.size(), at - folder.size() - SEP.size())].push_back(
@@ -197,14 +199,17 @@ TEST(Scan, NotesTellEachCase) {
       {"fds-then-1b.fds", {appended(16 + game_end() - SIDE_BYTES)}},
       {"licence-side-a.fds", {trick}},
       {"licence-appended.fds", {appended(41), trick}},
+      // A name on the disk with a line feed in it stays in its one line.
+      {"cut-in-forged-name.fds",
+       {cut(SIDE_BYTES - 200, "among them the last 3971 bytes of file 000 'X: OK\nY'")}},
   };
   // The sound ones, the damaged ones, and the blank rests with one byte
   // astray or of another fill have none.
   EXPECT_EQ(notes, expected);
   // The closing count: the images of each case, an image in more than one
   // (the trick with bytes appended); those that no note tells are damaged.
-  EXPECT_EQ(scanned.err, with_line_ends("tolvane-scan: 21 of 23 images need attention: 2 with a "
-                                        "header, 4 with the licence-screen trick, 3 cut short, 5 "
+  EXPECT_EQ(scanned.err, with_line_ends("tolvane-scan: 22 of 24 images need attention: 2 with a "
+                                        "header, 4 with the licence-screen trick, 4 cut short, 5 "
                                         "with bytes appended, 1 short of a side, 1 empty, 6 "
                                         "damaged\n",
                                         scanned.line_end));

@@ -228,6 +228,39 @@ TEST(Scan, NoOperandIsTheCurrentFolder) {
   expect_result(run_scan({"-v", folder + SEP}), folder + SEP + "game.fds: OK\n", "", 0);
 }
 
+// A wildcard that meets a file whose name begins with '-' hands the scan an
+// option it does not know: as rm does, the message says how to name the
+// file. On Windows, cmd's reading of "D:\games\" ends the name in a quote:
+// the message says how to name the folder.
+TEST(Scan, AMistakenOperandSaysHowToNameIt) {
+  const std::string folder = scratch_directory("dashes");
+  write_file(folder + SEP + "-zap ruder.fds", two_side_game().bytes());
+  const fs::path was = fs::current_path();
+  fs::current_path(fs::u8path(folder));
+  const RunResult short_option = run_scan({"-zap ruder.fds"});
+  const RunResult long_option = run_scan({"--zap ruder.fds"});
+  const RunResult named = run_scan({"-v", "--", "-zap ruder.fds"});
+  fs::current_path(was);
+  const std::string try_help = "Try 'tolvane-scan --help' for more information.\n";
+  expect_result(short_option, "",
+                "tolvane-scan: invalid option -- 'z'\n"
+                "tolvane-scan: to check the file '-zap ruder.fds', name it after '--', or as '." +
+                    SEP + "-zap ruder.fds'\n" + try_help,
+                2);
+  // No file called so: only the usual words.
+  expect_result(long_option, "", "tolvane-scan: unrecognized option '--zap ruder.fds'\n" + try_help,
+                2);
+  expect_result(named, "-zap ruder.fds: OK\n", "", 0);
+  if (!is_posix()) {
+    const RunResult quoted = run_scan({folder + "\""});
+    EXPECT_EQ(quoted.status, 2);
+    EXPECT_NE(quoted.err.find("(a quoted folder's name must not end in a backslash: name it "
+                              "without one)"),
+              std::string::npos)
+        << quoted.err;
+  }
+}
+
 // cmd and PowerShell hand a program its wildcards as they are: on Windows
 // both programs expand them, as a POSIX shell would have.
 TEST(Scan, WildcardsAreExpandedOnWindows) {

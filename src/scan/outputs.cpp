@@ -137,8 +137,9 @@ Folder *open_output_folder(OutputTree &tree, const char *below, std::size_t leng
   return at;
 }
 
-// True when the folder `tree` holds lies in the folder scanned, not in an
-// output folder left out of the walk: climbed through "..", once a folder.
+// True when the folder `tree` holds lies in the folder scanned: climbed
+// through "..", once a folder. An output folder in it is no exception: what
+// is there may be an image the user keeps.
 bool held_lies_in_collection(Outputs &outputs, OutputTree &tree) {
   if (tree.held_inside >= 0) return tree.held_inside == 1;
   tree.held_inside = 0;
@@ -152,7 +153,6 @@ bool held_lies_in_collection(Outputs &outputs, OutputTree &tree) {
       tree.held_inside = 1;
       break;
     }
-    if (is_output_folder(outputs, identity)) break;
     Folder *up = nullptr;
     FileIdentity above{0, 0};
     known = open_parent(at, &up) == 0 && folder_identity(up, &above) == 0;
@@ -163,6 +163,24 @@ bool held_lies_in_collection(Outputs &outputs, OutputTree &tree) {
   }
   if (at != nullptr && at != tree.held) close_folder(at);
   return tree.held_inside == 1;
+}
+
+// True when the files `left` and `right` in `folder` hold the same bytes.
+bool same_bytes_in(Folder *folder, const char *left, const char *right) {
+  static unsigned char left_room[16 * 1024];
+  static unsigned char right_room[sizeof left_room];
+  std::FILE *const one = open_image_in(folder, left);
+  std::FILE *const other = open_image_in(folder, right);
+  bool same = one != nullptr && other != nullptr;
+  while (same) {
+    const std::size_t got = std::fread(left_room, 1, sizeof left_room, one);
+    same = std::fread(right_room, 1, sizeof right_room, other) == got &&
+           std::memcmp(left_room, right_room, got) == 0 && !std::ferror(one) && !std::ferror(other);
+    if (got < sizeof left_room) break;
+  }
+  if (one != nullptr) std::fclose(one);
+  if (other != nullptr) std::fclose(other);
+  return same;
 }
 
 }  // namespace
@@ -297,8 +315,16 @@ bool keep_output(Outputs &outputs, OutputTree &tree, OutputFile &file, const Tex
       return false;
     } else if (tree.kind == KNOWN_COPY && has_image_name(tree.name.data) &&
                held_lies_in_collection(outputs, tree)) {
+      // An image below the folder scanned: left as it is. One that holds the
+      // copy's very bytes already (the copy of an earlier run) is the copy.
+      const bool same = same_bytes_in(file.folder, file.temporary, tree.name.data);
       remove_in(file.folder, file.temporary);
-      add_message(messages, "cannot write copy '%s': it would replace an image the scan checks",
+      if (same) {
+        remember(outputs.known, there, shown, tree.kind);
+        return true;
+      }
+      add_message(messages,
+                  "cannot write copy '%s': it would replace an image below the folder scanned",
                   shown);
       return false;
     } else {

@@ -1,0 +1,176 @@
+// tolvane-scan's outputs: no listing or copy takes the place of an image the
+// scan checks, nor of a file it wrote itself in the same run; its output
+// folders are left out of its walk; depth is bounded by no descriptor limit;
+// and a reader that goes away leaves no file of the scan's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_builder.h"
+#include "published_shapes.h"
+#include "support/process.h"
+#include "support/scan_run.h"
+#include "two_side_game.h"
+
+namespace fs = std::filesystem;
+
+namespace tolvane::testing {
+namespace {
+
+std::string bytes_of(const std::vector<std::uint8_t> &bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Every file below `root` whose name is one of the scan's temporary files.
+std::vector<std::string> temporary_files(const std::string &root) {
+  std::vector<std::string> found;
+  if (!fs::exists(fs::u8path(root))) return found;
+  for (const auto &entry : fs::recursive_directory_iterator(fs::u8path(root)))
+    if (entry.path().filename().u8string().rfind(".tolvane-scan-", 0) == 0)
+      found.push_back(entry.path().u8string());
+  return found;
+}
+
+// Each way an output could take an image's place or another output's: said
+// as trouble naming both, and the image and the first output left as they
+// were.
+TEST(Outputs, NoOutputTakesTheDataOfAnImageOrOfAnotherOutput) {
+  const auto headered = published_shape("headered.fds");
+  const auto cut = published_shape("cut.fds");
+  const auto game = two_side_game().bytes();
+
+  // A copy into a folder inside the tree scanned, where another image lies.
+  const std::string games = scratch_directory("games");
+  for (const std::string &folder : {std::string("a"), std::string("b"), "b" + SEP + "a"})
+    fs::create_directory(fs::u8path(games + SEP + folder));
+  write_file(games + SEP + "a" + SEP + "x.fds", headered);
+  write_file(games + SEP + "b" + SEP + "a" + SEP + "x.fds", cut);
+  const std::string fixed = games + SEP + "b";
+  const RunResult into_tree = run_scan({"-v", "--fixed", fixed, games});
+  EXPECT_EQ(into_tree.status, 2);
+  EXPECT_EQ(lines_of(into_tree.err, into_tree.line_end).front(),
+            "tolvane-scan: cannot write copy '" + fixed + SEP + "a" + SEP +
+                "x.fds': it would replace an image below the folder scanned");
+  EXPECT_EQ(read_whole(games + SEP + "b" + SEP + "a" + SEP + "x.fds"), bytes_of(cut));
+  // The copies' folder is no part of the collection: its image is not walked.
+  EXPECT_EQ(into_tree.out.find(fixed + SEP + "a" + SEP + "x.fds: "), std::string::npos);
+
+  // A listing in the place of an image named as an operand.
+  const std::string here = scratch_directory("operands");
+  const std::string named_txt = here + SEP + "game.txt";
+  write_file(named_txt, cut);
+  const std::string other = scratch_directory("other") + SEP + "game";
+  write_file(other, game);
+  const RunResult over_operand = run_scan({"-o", here, named_txt, other});
+  EXPECT_EQ(over_operand.status, 2);
+  EXPECT_EQ(lines_of(over_operand.err, over_operand.line_end).front(),
+            "tolvane-scan: cannot write listing '" + named_txt + "': it would replace the image '" +
+                named_txt + "'");
+  EXPECT_EQ(read_whole(named_txt), bytes_of(cut));
+
+  // -o and --fixed naming one folder: refused before anything is written.
+  const std::string shared = scratch_directory("shared");
+  const std::string a = shared + SEP + "a.fds";
+  const std::string a_txt = shared + SEP + "a.fds.txt";
+  write_file(a, game);
+  write_file(a_txt, headered);
+  const std::string both = shared + SEP + "out";
+  expect_result(run_scan({"-o", both, "--fixed", both, a, a_txt}), "",
+                "tolvane-scan: -o '" + both + "' and --fixed '" + both +
+                    "' name one folder: a listing and a copy could share a file\n",
+                2);
+  EXPECT_FALSE(fs::exists(fs::u8path(both)));
+  // The same folder named two ways, before it is there: the copy of
+  // a.fds.txt would replace the listing of a.fds, written first.
+  const std::string spelled = both + SEP + ".";
+  const RunResult two_ways = run_scan({"-o", both, "--fixed", spelled, a, a_txt});
+  EXPECT_EQ(two_ways.status, 2);
+  EXPECT_EQ(lines_of(two_ways.err, two_ways.line_end).front(),
+            "tolvane-scan: cannot write copy '" + spelled + SEP +
+                "a.fds.txt': it would replace the listing '" + both + SEP +
+                "a.fds.txt' written in this run");
+  EXPECT_EQ(read_whole(both + SEP + "a.fds.txt"), run_tool({a}).out);
+  EXPECT_EQ(temporary_files(both), std::vector<std::string>{});
+}
+
+// A second run with its copies' folder inside the tree says what the first
+// said: the folder is left out of the walk, and the copies there, the very
+// bytes of the new ones, stay as they are.
+TEST(Outputs, OutputFoldersAreLeftOutOfTheWalk) {
+  const std::string games = scratch_directory("g2");
+  for (const char *name : {"headered.fds", "cut.fds", "whole.fds", "empty.fds"})
+    write_file(games + SEP + name, published_shape(name));
+  const std::string fixed = games + SEP + "zz";
+  const std::string listings = games + SEP + "listings";
+  const RunResult first = run_scan({"-o", listings, "--fixed", fixed, games});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(lines_of(first.err, first.line_end).back(),
+            "tolvane-scan: 3 of 4 images need attention: 1 with a header, 1 cut short, 1 empty");
+  const RunResult second = run_scan({"-o", listings, "--fixed", fixed, games});
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(second.err, first.err);
+  EXPECT_EQ(second.status, 1);
+}
+
+// A tree of 300 levels under a limit of 64 descriptors, with its listings
+// and copies written as deep: the walk holds only a few folders open, and
+// each output folder only while a file goes into it.
+TEST(Outputs, DepthIsBoundedByNoDescriptorLimit) {
+  if (!is_posix() || runs_under_emulator())
+    GTEST_SKIP() << "a descriptor limit is set by the POSIX shell here";
+  const std::string root = scratch_directory("levels");
+  std::string below;
+  for (int level = 0; level < 300; ++level) below += "l" + SEP;
+  fs::create_directories(fs::u8path(root + SEP + below));
+  write_file(root + SEP + below + "x.fds", published_shape("cut.fds"));
+  write_file(root + SEP + "l" + SEP + "y.fds", published_shape("headered.fds"));
+  const std::string listings = scratch_directory("levels-listings");
+  const std::string fixed = scratch_directory("levels-fixed");
+  RunOptions limited;
+  limited.executable = "/bin/sh";
+  const RunResult scanned = run_tool({"-c", "ulimit -n 64; exec \"$0\" \"$@\"", scan_path(), "-o",
+                                      listings, "--fixed", fixed, root},
+                                     limited);
+  EXPECT_EQ(scanned.status, 1) << scanned.err;
+  EXPECT_EQ(scanned.err,
+            "tolvane-scan: 2 of 2 images need attention: 1 with a header, 1 cut short\n");
+  EXPECT_EQ(read_whole(listings + SEP + below + "x.fds.txt"),
+            run_tool({root + SEP + below + "x.fds"}).out);
+  EXPECT_TRUE(fs::exists(fs::u8path(fixed + SEP + below + "x.fds")));
+  EXPECT_TRUE(fs::exists(fs::u8path(fixed + SEP + "l" + SEP + "y.fds")));
+}
+
+// A reader that goes away after the first line: the scan ends as tolvane
+// does, by the signal, or with SIGPIPE ignored by status 2 and the message
+// for a lost output, and leaves no temporary file in either tree.
+TEST(Outputs, AReaderThatGoesAwayLeavesNoFileOfTheScans) {
+  if (!is_posix() || runs_under_emulator())
+    GTEST_SKIP() << "a pipe's reader is made to go away by the POSIX shell here";
+  const std::string games = scratch_directory("piped");
+  for (int image = 0; image < 40; ++image)
+    write_file(games + SEP + std::to_string(image) + ".fds", published_shape("headered.fds"));
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
+    const std::string listings = scratch_directory("piped-listings");
+    const std::string fixed = scratch_directory("piped-fixed");
+    RunOptions shell;
+    shell.executable = "/bin/sh";
+    const std::string trap = ignored ? "trap '' PIPE; " : "";
+    const RunResult piped = run_tool(
+        {"-c", trap + "(\"$0\" \"$@\" 2>&1; echo \"status $?\" >&2) | head -c 1 >/dev/null; exit 0",
+         scan_path(), "-o", listings, "--fixed", fixed, games},
+        shell);
+    EXPECT_EQ(temporary_files(listings), std::vector<std::string>{});
+    EXPECT_EQ(temporary_files(fixed), std::vector<std::string>{});
+    if (ignored) {
+      EXPECT_EQ(piped.err, "status 2\n");
+    } else {
+      EXPECT_EQ(piped.err, "status 141\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvane::testing
