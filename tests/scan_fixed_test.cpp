@@ -4,18 +4,30 @@
 // an image that changes while it is copied is said to have changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
+#include "fuzz/seeds.h"
 #include "image_builder.h"
+#include "large_image.h"
 #include "published_shapes.h"
 #include "scan/fixed.h"
+#include "scan/notes.h"
+#include "support/broken_game.h"
 #include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
+#include "support/scan_tree.h"
 #include "two_side_game.h"
 
 namespace fs = std::filesystem;
@@ -178,6 +190,96 @@ TEST(FixedCopies, AnImageThatShrinksWhileCopiedChanged) {
     std::fclose(in);
     std::fclose(out);
   }
+}
+
+// A copy of `bytes` made by hand as --fixed makes one: without a header in
+// front, padded with zeros to whole sides when its last side is cut short.
+std::vector<std::uint8_t> fixed_by_hand(std::vector<std::uint8_t> bytes) {
+  static const std::uint8_t header[] = {'F', 'D', 'S', 0x1A};
+  if (bytes.size() >= 16 && std::equal(header, header + 4, bytes.begin()))
+    bytes.erase(bytes.begin(), bytes.begin() + 16);
+  const std::size_t remainder = bytes.size() % SIDE_BYTES;
+  const auto side = two_side_game().bytes();
+  if (remainder >= SIGNATURE_BYTES &&
+      std::equal(side.begin(), side.begin() + SIGNATURE_BYTES,
+                 bytes.end() - static_cast<std::ptrdiff_t>(remainder)))
+    bytes.resize(bytes.size() - remainder + SIDE_BYTES, 0);
+  return bytes;
+}
+
+// With -H, a headered image says exactly what tolvane says of a copy without
+// its header, and its listing is that copy's, byte for byte; with --fixed,
+// each image with a header or a side cut short gets a copy, the one a person
+// would make by hand, and no other image does.
+TEST(Scan, HeaderedAndFixedImagesAreTolvanesCopies) {
+  const std::string folder = scratch_directory("headered");
+  const std::string copies = scratch_directory("copies");
+  const std::string listings = scratch_directory("headered-listings");
+  const std::string copy_listings = scratch_directory("copy-listings");
+  const std::string fixed = scratch_directory("fixed");
+  std::vector<Shape> shapes = published_shapes();
+  const auto game = two_side_game().bytes();
+  std::vector<std::uint8_t> licence_headered = {'F', 'D', 'S', 0x1A, 2};
+  licence_headered.resize(16);
+  const auto licence = published_shape("licence.fds");
+  licence_headered.insert(licence_headered.end(), licence.begin(), licence.end());
+  shapes.push_back({"licence-headered.fds", licence_headered});
+  std::vector<std::string> headered;
+  for (const Shape &shape : shapes) {
+    write_file(folder + SEP + shape.name, shape.bytes);
+    if (shape.bytes.size() >= 16 && shape.bytes[0] == 'F' && shape.bytes[3] == 0x1A) {
+      headered.push_back(shape.name);
+      write_file(copies + SEP + shape.name,
+                 std::vector<std::uint8_t>(shape.bytes.begin() + 16, shape.bytes.end()));
+    }
+  }
+  ASSERT_EQ(headered.size(), 3U);
+  const RunResult scanned = run_scan({"-v", "-H", "-o", listings, "--fixed", fixed, folder});
+  const RunResult plain = run_scan({"-v", "-o", copy_listings, copies});
+  // The lines of each headered image, and of its copy, its own path cut off.
+  const auto lines_for = [](const RunResult &run, const std::string &path) {
+    std::vector<std::string> found;
+    for (const std::string &line : lines_of(run.out, run.line_end))
+      if (line.rfind(path + ": ", 0) == 0) found.push_back(line.substr(path.size()));
+    return found;
+  };
+  for (const std::string &name : headered) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(lines_for(scanned, folder + SEP + name), lines_for(plain, copies + SEP + name));
+    EXPECT_EQ(read_whole(listings + SEP + name + ".txt"),
+              read_whole(copy_listings + SEP + name + ".txt"));
+  }
+  // The fixed copies: those of the images with a header or a side cut short.
+  std::vector<std::string> made;
+  for (const auto &entry : fs::directory_iterator(fs::u8path(fixed)))
+    made.push_back(entry.path().filename().u8string());
+  std::sort(made.begin(), made.end());
+  std::vector<std::string> wanted;
+  for (const Shape &shape : shapes) {
+    const auto by_hand = fixed_by_hand(shape.bytes);
+    if (by_hand == shape.bytes) continue;
+    wanted.push_back(shape.name);
+    SCOPED_TRACE(shape.name);
+    EXPECT_TRUE(read_whole(fixed + SEP + shape.name) ==
+                std::string(by_hand.begin(), by_hand.end()));
+    // Each copy is checked too, under its own path.
+    const RunResult listed = run_tool({fixed + SEP + shape.name});
+    if (listed.status == 0 && listed.err.empty()) {
+      EXPECT_NE(scanned.out.find(fixed + SEP + shape.name + ": OK"), std::string::npos);
+    }
+  }
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(made, wanted);
+  // Without -H, the same copies: the header is left out all the same.
+  const std::string fixed_anyway = scratch_directory("fixed-without-h");
+  run_scan({"--fixed", fixed_anyway, folder});
+  for (const std::string &name : wanted)
+    EXPECT_TRUE(read_whole(fixed_anyway + SEP + name) == read_whole(fixed + SEP + name)) << name;
+  // Nothing of the images changed.
+  for (const Shape &shape : shapes)
+    EXPECT_TRUE(read_whole(folder + SEP + shape.name) ==
+                std::string(shape.bytes.begin(), shape.bytes.end()))
+        << shape.name;
 }
 
 }  // namespace

@@ -2,14 +2,30 @@
 // trouble, whatever bytes a name or an image's own texts hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
+#include "fuzz/seeds.h"
+#include "image_builder.h"
+#include "large_image.h"
 #include "published_shapes.h"
+#include "scan/notes.h"
 #include "scan/report.h"
+#include "support/broken_game.h"
+#include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
+#include "support/scan_tree.h"
+#include "two_side_game.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +83,158 @@ TEST(Lines, NoNameForgesALine) {
                 "\\tolvane-scan: '" + escaped_forged + "' and the folder '" + escaped_forged +
                     ".txt' would share a listing\n",
                 2);
+}
+
+TEST(Scan, TerminalShowsNoControlsFromAName) {
+  const std::string folder = scratch_directory("terminal");
+  // A screen clear and a stray byte; Windows names hold neither, and a DEL
+  // beside Japanese, which a console must show as written, stands for them.
+  const std::string name = is_posix() ? "\x1b[2J\xff.fds" : "ディスク\x7f.fds";
+  const std::string shown = is_posix() ? "?[2J?.fds" : "ディスク?.fds";
+  write_file(folder + SEP + name, {});
+  RunOptions terminal = RunOptions::on_terminal();
+  terminal.executable = scan_path();
+  // Both streams on the terminal: the line, then the closing count.
+  expect_result(run_tool({folder}, terminal),
+                folder + SEP + shown +
+                    ": note: an empty file: no side to list\n"
+                    "tolvane-scan: 1 of 1 images need attention: 1 empty\n",
+                "", 1);
+  // Into a pipe or a file: the name's bytes.
+  expect_result(run_scan({folder}),
+                folder + SEP + name + ": note: an empty file: no side to list\n",
+                "tolvane-scan: 1 of 1 images need attention: 1 empty\n", 1);
+}
+
+// A folder whose scan runs past a second: links to one image of 32,800 sides
+// with 15 bytes appended, so that every image needs attention; their names
+// are short ("NN.fds").
+std::string slow_folder() {
+  std::string folder = scratch_directory("slow");
+  const std::string first = folder + SEP + "10.fds";
+  EXPECT_TRUE(write_large_image(first, 32800));
+  std::ofstream(fs::u8path(first), std::ios::binary | std::ios::app) << "fifteen bytes!!";
+  for (int link = 11; link < 40; ++link)
+    fs::create_hard_link(fs::u8path(first),
+                         fs::u8path(folder + SEP + std::to_string(link) + ".fds"));
+  return folder;
+}
+
+// The screen a terminal shows for `text`: its lines, each carriage return
+// taking the cursor back to the line's start, where what follows overwrites;
+// blanks at a line's end are not told apart from none.
+std::vector<std::string> screen_lines(const std::string &text) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else if (c == '\r') {
+      column = 0;
+    } else {
+      std::string &line = lines.back();
+      if (column < line.size()) {
+        line[column] = c;
+      } else {
+        line += c;
+      }
+      ++column;
+    }
+  }
+  for (std::string &line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+// While a scan runs past a second, standard error on a terminal shows one
+// line that rewrites itself, counting, never wider than the terminal, and is
+// blanked at the end: only where no report line can cut into it on its way
+// to the same screen (standard output a file), never beside a pipe.
+TEST(Scan, ProgressOnlyWhereNoLineCanCutIntoIt) {
+  if (!is_posix()) GTEST_SKIP() << "a terminal for standard error alone is tested on POSIX";
+  const std::string folder = slow_folder();
+  const std::string count =
+      "tolvane-scan: 30 of 30 images need attention: 30 with bytes appended\n";
+  struct Case {
+    const char *label;
+    Target out;
+    int columns;
+    std::size_t widest;  // how wide the progress line may be, 0 for none
+  };
+  const Case cases[] = {
+      {"standard output a file, a terminal of unknown width", Target{}, 0, 79},
+      {"standard output a file, a narrow terminal", Target{}, 20, 19},
+      {"standard output a pipe", Target::pipe(), 80, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    RunOptions options;
+    options.out = c.out;
+    options.err = Target::terminal();
+    options.err.columns = c.columns;
+    const RunResult scanned = run_scan({folder}, options);
+    EXPECT_EQ(scanned.status, 1);
+    EXPECT_EQ(lines_of(scanned.out, "\n").size(), 60U);
+    ASSERT_GE(scanned.err.size(), count.size());
+    EXPECT_EQ(scanned.err.substr(scanned.err.size() - count.size()), count);
+    const std::string shown = scanned.err.substr(0, scanned.err.size() - count.size());
+    if (c.widest == 0) {
+      EXPECT_EQ(shown, "");
+      continue;
+    }
+    // Each write begins with a carriage return; the last blanks the line.
+    ASSERT_EQ(shown.rfind("\rtolvane-scan: ", 0), 0U) << shown;
+    std::size_t widest = 0;
+    for (std::size_t at = 0; at < shown.size();) {
+      const std::size_t next = shown.find('\r', at + 1);
+      const std::size_t width = (next == std::string::npos ? shown.size() : next) - at - 1;
+      widest = std::max(widest, width);
+      at = next == std::string::npos ? shown.size() : next;
+    }
+    // A terminal narrower than the text gets it cut to fit.
+    if (c.widest < 30) {
+      EXPECT_EQ(widest, c.widest) << shown;
+    } else {
+      EXPECT_LE(widest, c.widest) << shown;
+    }
+    EXPECT_EQ(screen_lines(shown), std::vector<std::string>{""}) << "not blanked: " << shown;
+  }
+}
+
+// Both streams on one terminal, images needing attention on the way: no line
+// of the screen holds both progress text and a report line.
+TEST(Scan, ProgressNeverSharesALineOfTheScreen) {
+  if (!is_posix()) GTEST_SKIP() << "a pseudo-terminal for both streams is tested on POSIX";
+  const std::string folder = slow_folder();
+  // Report lines shorter than the progress line, which would leave its end
+  // showing if it were not blanked first.
+  const fs::path was = fs::current_path();
+  fs::current_path(fs::u8path(folder));
+  const RunResult scanned = run_scan({"."}, RunOptions::on_terminal());
+  fs::current_path(was);
+  EXPECT_EQ(scanned.status, 1);
+  std::vector<std::string> expected = {
+      "tolvane-scan: 30 of 30 images need attention: 30 with bytes appended"};
+  for (int link = 10; link < 40; ++link) {
+    const std::string path = "./" + std::to_string(link) + ".fds";
+    expected.push_back(path + ": status 0: 15 excessive bytes");
+    expected.push_back(path +
+                       ": note: 15 bytes appended after the last side: no side is missing, "
+                       "list it as it is");
+  }
+  std::size_t progress_lines = 0;
+  for (const std::string &line : screen_lines(scanned.out)) {
+    if (line.empty()) continue;
+    if (std::find(expected.begin(), expected.end(), line) != expected.end()) continue;
+    const bool progress = line.rfind("tolvane-scan: ", 0) == 0 &&
+                          line.find(" need attention") != std::string::npos &&
+                          line.find(" of ") == std::string::npos;
+    EXPECT_TRUE(progress) << "a line of the screen mixes its text: " << line;
+    progress_lines += progress ? 1 : 0;
+  }
+  EXPECT_EQ(lines_of(scanned.out, "\n").size(), expected.size()) << scanned.out;
+  EXPECT_GT(scanned.out.find("\rtolvane-scan: "), 0U) << "no progress shown";
+  EXPECT_EQ(progress_lines, 0U) << "the progress line stays behind";
 }
 
 }  // namespace

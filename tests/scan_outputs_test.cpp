@@ -4,14 +4,28 @@
 // and a reader that goes away leaves no file of the scan's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "common/platform.h"
+#include "fuzz/seeds.h"
 #include "image_builder.h"
+#include "large_image.h"
 #include "published_shapes.h"
+#include "scan/notes.h"
+#include "support/broken_game.h"
+#include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
+#include "support/scan_tree.h"
 #include "two_side_game.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +184,73 @@ TEST(Outputs, AReaderThatGoesAwayLeavesNoFileOfTheScans) {
       EXPECT_EQ(piped.err, "status 141\n");
     }
   }
+}
+
+TEST_F(ScanTree, ListingsMirrorTheTree) {
+  const std::string listings = scratch_directory("listings");
+  const RunResult scanned = run_scan({"-o", listings, root});
+  EXPECT_EQ(scanned.status, 1);
+  std::vector<std::string> written;
+  for (const auto &entry : fs::recursive_directory_iterator(fs::u8path(listings)))
+    if (entry.is_regular_file())
+      written.push_back(entry.path().u8string().substr(listings.size() + 1));
+  std::sort(written.begin(), written.end());
+  const std::vector<std::string> expected = {"B.fds.txt",
+                                             "a" + SEP + "deep" + SEP + "GAME.FDS.txt",
+                                             "a" + SEP + "game.fds.txt",
+                                             "b" + SEP + "game.fds.txt",
+                                             "c.fds" + SEP + "ディスク.fds.txt",
+                                             "z.Fds.txt"};
+  EXPECT_EQ(written, expected);
+  // A folder of no image gets no folder of listings.
+  EXPECT_FALSE(fs::exists(fs::u8path(listings + SEP + "empty")));
+  // The same name in two folders: two listings, each its own image's.
+  EXPECT_EQ(read_whole(listings + SEP + "a" + SEP + "game.fds.txt"),
+            run_tool({at("a" + SEP + "game.fds")}).out);
+  EXPECT_EQ(read_whole(listings + SEP + "b" + SEP + "game.fds.txt"),
+            run_tool({at("b" + SEP + "game.fds")}).out);
+  // An image named alone: its listing by its own name, in a folder made with
+  // the folders above it, as mkdir -p makes them.
+  const std::string alone = scratch_directory("alone") + SEP + "not" + SEP + "yet";
+  EXPECT_EQ(run_scan({"-o", alone, at("b" + SEP + "game.fds")}).status, 1);
+  EXPECT_EQ(read_whole(alone + SEP + "game.fds.txt"), run_tool({at("b" + SEP + "game.fds")}).out);
+}
+
+// A listing whose writing fails (here at a file size limit, as on a full
+// disk) is the scan's trouble: no part of it stays, neither under its name
+// nor as a file of the scan's own, and the image is still judged whole.
+TEST(HostileTree, ListingCutShortLeavesNothing) {
+  if (!is_posix() || runs_under_emulator())
+    GTEST_SKIP() << "a file size limit is set by the POSIX shell here";
+  // A coverage build writes its profile as the program ends, past the limit.
+  if (std::getenv("LLVM_PROFILE_FILE") != nullptr)
+    GTEST_SKIP() << "the coverage profile would pass the file size limit";
+  const std::string games = scratch_directory("limited");
+  const std::string listings = scratch_directory("limited-listings");
+  // A listing of 2 KiB, past the limit of 512 bytes, and one within it.
+  ImageBuilder many;
+  many.side("MANY");
+  for (unsigned file = 0; file < 50; ++file) many.file(file, "FILE", 0x6000, 0x10);
+  write_file(games + "/big.fds", many.bytes());
+  write_file(games + "/game.fds",
+             ImageBuilder().side("GAME").file(0, "MAIN", 0x6000, 0x10).bytes());
+  write_file(listings + "/big.fds.txt", {'o', 'l', 'd'});
+  RunOptions limited;
+  limited.executable = "/bin/sh";
+  const RunResult scanned = run_tool({"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"",
+                                      scan_path(), "-v", "-o", listings, games},
+                                     limited);
+  expect_result(
+      scanned, games + "/big.fds: OK\n" + games + "/game.fds: OK\n",
+      "tolvane-scan: cannot write listing '" + listings + "/big.fds.txt': File too large\n", 2);
+  // What stood at the listing's name stays; the game's listing is whole.
+  EXPECT_EQ(read_whole(listings + "/big.fds.txt"), "old");
+  EXPECT_EQ(read_whole(listings + "/game.fds.txt"), run_tool({games + "/game.fds"}).out);
+  std::vector<std::string> left;
+  for (const auto &entry : fs::directory_iterator(fs::u8path(listings)))
+    left.push_back(entry.path().filename().u8string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"big.fds.txt", "game.fds.txt"}));
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ run() {
   echo "$status"
 }
 
+# The lines of the files named (standard input without one), each note on a
+# header or a cut side without the cure it offers or denies at its end.
+cureless() {
+  sed -e 's/, --fixed makes a copy without it$//' \
+    -e 's/, and its copy without it still needs attention$//' \
+    -e 's/: --fixed makes a copy padded with zeros to whole sides$//' \
+    -e 's/: its copy padded with zeros to whole sides still needs attention$//' "$@"
+}
+
 # Fails unless the scan's faulty run said, left and changed only what it
 # may (see the head of this file); $1 says which run it was.
 check_scan() {
@@ -106,6 +115,11 @@ check_scan() {
       *": status 9: Can't read disk image '"*"': Input/output error") continue ;;
       *": note: reading failed: the medium is at fault, not the image; copy it off and scan the copy") continue ;;
       *": status 2: Can't open disk image '"*"'") continue ;;
+      # A note on a header or a cut side whose copy fared otherwise than in
+      # the sound run (not made, or not opened to be checked): it offers
+      # --fixed's cure, or says the copy still needs attention, in turn.
+      *"copy without it"|*"copy without it still needs attention"|*"zeros to whole sides"|*"zeros to whole sides still needs attention")
+        cureless "$work/sound.out" | grep -qxF -- "$(printf '%s\n' "$line" | cureless)" && continue ;;
       *": status "[29]": "*)
         path=${line%%: status *}
         grep -F -- "$path: status " "$work/sound.out" | grep -qF -- ": ${line#*: status ?: }" && continue ;;
@@ -115,12 +129,15 @@ check_scan() {
   done < <(sed -n 's/^> //p' "$work/diff")
   # Lines of the sound run unsaid: those of an image said anew, or of what
   # the scan reported it could not do.
-  grep -qE "cannot (access|read folder|write standard output|open the null device)|out of memory" \
+  grep -qE "cannot (access|read folder|go back up to folder|write standard output|open the null device)|out of memory" \
     "$work/err" && return 0
   while IFS= read -r line; do
+    # A line escaped for what its text holds (a name on the disk) may be said
+    # anew unescaped, its text now the failure's.
     path=${line%%: *}
+    path=${path#\\}
     case $path in "$work/fixed/"*) continue ;; esac
-    grep -qF -- "> $path: " "$work/diff" ||
+    grep -qF -- "> $path: " "$work/diff" || grep -qF -- "> \\$path: " "$work/diff" ||
       { echo "$what: left unsaid: $line" >&2; return 1; }
   done < <(sed -n 's/^< //p' "$work/diff")
 }

@@ -13,8 +13,6 @@
 namespace tolvane {
 namespace {
 
-constexpr std::size_t FREE = SIZE_MAX;
-
 std::size_t slot_of(const FileIdentity &identity, std::size_t room) {
   std::uint64_t mixed = identity.inode * 0x9E3779B97F4A7C15u ^ identity.device;
   mixed ^= mixed >> 29u;
@@ -23,7 +21,7 @@ std::size_t slot_of(const FileIdentity &identity, std::size_t room) {
 
 void place(KnownFiles &known, const Known &entry) {
   std::size_t at = slot_of(entry.identity, known.room);
-  while (known.slots[at].path_at != FREE) at = (at + 1) & (known.room - 1);
+  while (known.slots[at].path_end != 0) at = (at + 1) & (known.room - 1);
   known.slots[at] = entry;
 }
 
@@ -191,23 +189,24 @@ void remember(KnownFiles &known, const FileIdentity &identity, const char *path,
     Known *const old = known.slots;
     const std::size_t old_room = known.room;
     const std::size_t room = old_room == 0 ? 64 : 2 * old_room;
-    known.slots = static_cast<Known *>(std::malloc(room * sizeof(Known)));
+    // Zeroed: every slot free.
+    known.slots = static_cast<Known *>(std::calloc(room, sizeof(Known)));
     if (known.slots == nullptr) out_of_memory();
     known.room = room;
-    for (std::size_t i = 0; i < room; ++i) known.slots[i].path_at = FREE;
     for (std::size_t i = 0; i < old_room; ++i)
-      if (old[i].path_at != FREE) place(known, old[i]);
+      if (old[i].path_end != 0) place(known, old[i]);
     std::free(old);
   }
-  place(known, Known{identity, known.paths.length, kind});
+  const std::size_t path_at = known.paths.length;
   append(known.paths, path);
   append(known.paths, "", 1);
+  place(known, Known{identity, path_at, known.paths.length, kind});
   ++known.count;
 }
 
 const Known *find_known(const KnownFiles &known, const FileIdentity &identity) {
   if (known.room == 0) return nullptr;
-  for (std::size_t at = slot_of(identity, known.room); known.slots[at].path_at != FREE;
+  for (std::size_t at = slot_of(identity, known.room); known.slots[at].path_end != 0;
        at = (at + 1) & (known.room - 1))
     if (same_identity(known.slots[at].identity, identity)) return &known.slots[at];
   return nullptr;

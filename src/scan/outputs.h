@@ -21,7 +21,8 @@ namespace tolvane {
 enum KnownKind { KNOWN_IMAGE, KNOWN_LISTING, KNOWN_COPY };
 struct Known {
   FileIdentity identity;
-  std::size_t path_at;  // where its path starts in the paths' text; SIZE_MAX for a free slot
+  std::size_t path_at;   // where its path starts in the paths' text
+  std::size_t path_end;  // where it ends there, its NUL passed; 0 for a free slot
   KnownKind kind;
 };
 struct KnownFiles {

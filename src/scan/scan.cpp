@@ -59,8 +59,7 @@ ScanStatus end_early(ScanStatus status) {
 void cannot_access(Report &report, const char *operand, int error) {
   Text message;
   append_formatted(message, "cannot access '%s': %s", operand, std::strerror(error));
-  const std::size_t length = std::strlen(operand);
-  if (PATH_SEPARATOR == '\\' && length > 0 && operand[length - 1] == '"')
+  if (PATH_SEPARATOR == '\\' && operand[0] != '\0' && operand[std::strlen(operand) - 1] == '"')
     append(message, " (a quoted folder's name must not end in a backslash: name it without one)");
   trouble(report, message.data);
   release(message);

@@ -27,4 +27,10 @@ RunResult run_scan(const std::vector<std::string> &arguments, RunOptions options
 // The lines of `text`, each without the run's line end.
 std::vector<std::string> lines_of(const std::string &text, const std::string &line_end);
 
+// A line as it was before tolvane-scan escaped it: one that begins with a
+// backslash holds "\n" for a line feed, "\r" for a carriage return and
+// "\\" for a backslash. Where a backslash separates folders (Windows), it is
+// no escape of its own, and only "\n" and "\r" are.
+std::string unescaped(const std::string &line);
+
 }  // namespace tolvane::testing

@@ -1,0 +1,190 @@
+// tolvane-scan's walk: every image it takes said exactly as tolvane says
+// it, the folders in the order of their names, and no link below an operand
+// followed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "fuzz/seeds.h"
+#include "image_builder.h"
+#include "large_image.h"
+#include "published_shapes.h"
+#include "scan/notes.h"
+#include "support/broken_game.h"
+#include "support/faulty_stream.h"
+#include "support/process.h"
+#include "support/scan_run.h"
+#include "support/scan_tree.h"
+#include "two_side_game.h"
+
+namespace fs = std::filesystem;
+
+namespace tolvane::testing {
+namespace {
+
+// Every image the suite builds: the game whole and broken one check at a
+// time, the shapes of published images and their near misses, the fuzzer's
+// seeds and past findings, and the game cut at the lengths where the walk
+// changes course.
+std::vector<Shape> every_shape() {
+  std::vector<Shape> shapes = published_shapes();
+  const auto game = two_side_game().bytes();
+  int index = 0;
+  for (const BrokenByte &broken : broken_game_bytes()) {
+    auto bytes = game;
+    bytes[broken.offset] = broken.value;
+    shapes.push_back({"broken-" + std::to_string(index++) + ".fds", bytes});
+  }
+  // Disk and file names of control and high bytes: a listing written to a
+  // file keeps them, as tolvane writes them into a pipe.
+  shapes.push_back({"odd-name-bytes.fds",
+                    ImageBuilder()
+                        .side(std::string("\x1b\x9b\xff\x01", 4))
+                        .file(0, std::string("\x1b[2J\x07\x7f\x80\xff", 8), 0x6000, 0x10)
+                        .file(1, std::string("\xe3\x83\x87\xe3\x82\xa3\x0a\x0d", 8), 0x6010, 0x10)
+                        .bytes()});
+  for (const Seed &seed : fuzz_seeds())
+    shapes.push_back({"seed-" + seed.name + ".fds", seed.bytes});
+  std::error_code ignored;
+  for (const auto &entry : fs::directory_iterator(TOLVANE_FUZZ_REGRESSIONS, ignored)) {
+    const std::string bytes = read_whole(entry.path().u8string());
+    shapes.push_back({"regression-" + entry.path().filename().u8string() + ".fds",
+                      std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+  }
+  for (const std::size_t length :
+       {std::size_t{1}, std::size_t{57}, std::size_t{58}, std::size_t{SIDE_BYTES - 1},
+        std::size_t{SIDE_BYTES}, std::size_t{SIDE_BYTES + 58}, game.size() - 1}) {
+    shapes.push_back({"cut-at-" + std::to_string(length) + ".fds",
+                      std::vector<std::uint8_t>(
+                          game.begin(), game.begin() + static_cast<std::ptrdiff_t>(length))});
+  }
+  return shapes;
+}
+
+// For every image, tolvane-scan's status and lines are tolvane's own status
+// and diagnostics, and its listing file is tolvane's standard output, byte for
+// byte.
+TEST(Scan, SaysWhatTolvaneSaysOfEveryImage) {
+  // Where the platform has FIFOs, one among the images: no image, and never
+  // waited on.
+  std::string folder = scratch_directory("shapes");
+  std::vector<std::string> names;
+  if (is_posix()) {
+    folder = fs::u8path(scratch_fifo("fifo.fds")).parent_path().u8string();
+    names.push_back("fifo.fds");
+  }
+  const std::string listings = scratch_directory("listings");
+  std::vector<Shape> shapes = every_shape();
+  if (is_posix()) {
+    // Names that would forge a line if their lines were written as they are.
+    shapes.push_back({"forged.fds: OK\nline.fds", published_shape("cut.fds")});
+    shapes.push_back({"back\\slash.fds", two_side_game().bytes()});
+  }
+  for (const Shape &shape : shapes) {
+    write_file(folder + SEP + shape.name, shape.bytes);
+    names.push_back(shape.name);
+  }
+  const RunResult scanned = run_scan({"-v", "-o", listings, folder});
+  ASSERT_EQ(scanned.status, 1) << scanned.err;
+  // Each image's lines, the escape undone, by the longest path they begin with.
+  std::map<std::string, std::vector<std::string>> said;
+  for (const std::string &line : lines_of(scanned.out, scanned.line_end)) {
+    const std::string text = unescaped(line);
+    std::string path;
+    for (const std::string &name : names) {
+      const std::string candidate = folder + SEP + name;
+      if (text.rfind(candidate + ": ", 0) == 0 && candidate.size() > path.size()) path = candidate;
+    }
+    ASSERT_FALSE(path.empty()) << line;
+    said[path].push_back(text.substr(path.size() + 2));
+  }
+  const std::string prefix = tool_real_path() + ": ";
+  int attention = 0;
+  for (const std::string &name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + SEP + name;
+    const RunResult listed = run_tool({path});
+    std::vector<std::string> expected;
+    if (listed.status == 0 && listed.err.empty() && !listed.out.empty()) {
+      expected.push_back("OK");
+    } else {
+      ++attention;
+      for (const std::string &line : lines_of(listed.err, listed.line_end)) {
+        ASSERT_EQ(line.rfind(prefix, 0), 0U) << line;
+        expected.push_back("status " + std::to_string(listed.status) + ": " +
+                           line.substr(prefix.size()));
+      }
+    }
+    // The notes follow the status lines; they are checked on their own below.
+    std::vector<std::string> got = said[path];
+    while (!got.empty() && got.back().rfind("note: ", 0) == 0) got.pop_back();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(read_whole(listings + SEP + name + ".txt"), listed.out);
+  }
+  EXPECT_EQ(said.size(), names.size());
+  // The closing count; how many of each case, the notes' own test checks.
+  EXPECT_EQ(scanned.err.rfind("tolvane-scan: " + std::to_string(attention) + " of " +
+                                  std::to_string(names.size()) + " images need attention: ",
+                              0),
+            0U)
+      << scanned.err;
+}
+
+TEST_F(ScanTree, WalksEveryFolderInNameOrder) {
+  const std::string a_deep = "a" + SEP + "deep" + SEP + "GAME.FDS";
+  const std::string expected =
+      at("B.fds") + ": OK\n" +                            //
+      at(a_deep) + ": status 4: " + headered + "\n" +     //
+      at(a_deep) + ": status 4: Invalid disk header\n" +  //
+      at(a_deep) +
+      ": note: a 16-byte header in front: -H lists the sides after it, --fixed makes a copy "
+      "without it\n" +
+      at("a" + SEP + "game.fds") + ": OK\n" +                                //
+      at("b" + SEP + "game.fds") + ": status 0: " + cut + "\n" +             //
+      at("b" + SEP + "game.fds") + ": note: the last side is cut short, " +  //
+      std::to_string(GAME_SIDES_BYTES - game_end()) +                        //
+      " bytes missing, none of them a file's: --fixed makes a copy padded with zeros to whole "
+      "sides\n" +  //
+      at("c.fds" + SEP + "ディスク.fds") +
+      ": OK\n" +  //
+      at("z.Fds") + ": note: an empty file: no side to list\n";
+  const RunResult first = run_scan({"--verbose", root});
+  expect_result(
+      first, expected,
+      "tolvane-scan: 3 of 6 images need attention: 1 with a header, 1 cut short, 1 empty\n", 1);
+  // Two runs say the same.
+  const RunResult again = run_scan({"--verbose", root});
+  EXPECT_EQ(again.out, first.out);
+}
+
+TEST(Scan, FoldersBelowAreNotFollowedThroughLinks) {
+  if (!is_posix()) GTEST_SKIP() << "symbolic links need privileges here";
+  const std::string folder = scratch_directory("loops");
+  write_file(folder + SEP + "game.fds", two_side_game().bytes());
+  // A link back to the folder itself, and one named like an image.
+  fs::create_directory_symlink(".", fs::u8path(folder + "/loop"));
+  fs::create_directory_symlink(".", fs::u8path(folder + "/loop.fds"));
+  expect_result(run_scan({"-v", folder}),
+                folder + "/game.fds: OK\n" + folder +
+                    "/loop.fds: status 2: Can't open disk image '" + folder + "/loop.fds'\n",
+                "tolvane-scan: 1 of 2 images need attention: 1 unreadable\n", 1);
+  // Named as an operand, a link is followed.
+  expect_result(run_scan({"-v", folder + "/loop"}),
+                folder + "/loop/game.fds: OK\n" + folder +
+                    "/loop/loop.fds: status 2: Can't open disk image '" + folder +
+                    "/loop/loop.fds'\n",
+                "tolvane-scan: 1 of 2 images need attention: 1 unreadable\n", 1);
+}
+
+}  // namespace
+}  // namespace tolvane::testing
