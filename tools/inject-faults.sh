@@ -40,7 +40,7 @@
 #   fails those calls alone (read, say, for images of many entries).
 set -euo pipefail
 calls=openat,newfstatat,fstat,fcntl,lseek,read,write,ioctl,readlink,close,mmap,munmap,brk,getdents64
-calls=$calls,mkdir,mkdirat,renameat,unlinkat
+calls=$calls,mkdir,mkdirat,renameat,renameat2,unlinkat
 failed_calls=$calls
 if [ "${1:-}" = --only ]; then
   failed_calls=${2:?--only needs a list of calls}

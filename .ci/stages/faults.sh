@@ -5,6 +5,11 @@ tool=$(host_tool build-faults)
 cmake --build build-faults --target tolvane-scan tolvane_make_shapes >/dev/null
 scratch shapes
 build-faults/tools/tolvane_make_shapes "$shapes"
+# A tree deeper than the folders the walk holds open, an image at its
+# bottom and one after it at its top: the walk comes back up through "..".
+mkdir -p "$shapes/deep/l/l/l/l/l/l/l/l/l/l/l/l"
+cp "$shapes/published/headered.fds" "$shapes/deep/l/l/l/l/l/l/l/l/l/l/l/l/x.fds"
+cp "$shapes/published/cut.fds" "$shapes/deep/z.fds"
 # Every call on the game and the ways a run can start; the reads and the
 # writes alone on the images of many entries, whose entries straddle
 # stdio's blocks and whose listings fill several of its buffers.
@@ -12,6 +17,6 @@ build-faults/tools/tolvane_make_shapes "$shapes"
   tools/inject-faults.sh "$tool" examples/demo.fds "$shapes/appended.fds" \
     "$shapes/second-side.fds" --no-argument "$shapes/missing.fds" &&
     tools/inject-faults.sh --only read,write "$tool" "$shapes/many-empty.fds" "$shapes/many-small.fds" &&
-    tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published"
+    tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published" "$shapes/deep"
 } >build-faults/faults.log || { cat build-faults/faults.log; exit 1; }
 cat build-faults/faults.log
