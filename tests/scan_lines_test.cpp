@@ -49,6 +49,8 @@ TEST(Lines, AreEscapedAsSha256sumEscapesThem) {
       {"a carriage return in the path", "a\rb.fds", "OK", "\\a\\rb.fds: OK"},
       {"a backslash in the path", "a\\b.fds", "OK", marked + "a" + slash + "b.fds: OK"},
       {"a line feed in the body", "x.fds", "note: 'X: OK\nY'", "\\x.fds: note: 'X: OK\\nY'"},
+      {"a line feed in the body, a backslash in the path", "a\\x.fds", "note: 'X\nY'",
+       "\\a\\\\x.fds: note: 'X\\nY'"},
       {"a carriage return in the body", "x.fds", "note: 'X\rY'", "\\x.fds: note: 'X\\rY'"},
       {"a backslash in the body", "x.fds", "note: 'X\\Y'",
        marked + "x.fds: note: 'X" + slash + "Y'"},

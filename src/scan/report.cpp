@@ -12,9 +12,10 @@
 namespace tolvane {
 namespace {
 
-// Where a backslash separates folders (Windows), no name holds one, nor a
-// line feed or a carriage return: a backslash in its lines is kept, and only
-// a line feed or a carriage return from an image's bytes is escaped.
+// Where a backslash separates folders (Windows), no name holds a line feed
+// or a carriage return: a line is escaped only for one that an image's bytes
+// put there, and its backslashes are then escaped too, so that the escape
+// can be undone.
 constexpr bool BACKSLASH_IS_TEXT = PATH_SEPARATOR != '\\';
 
 // The closing count's words for the images of each case, by NoteCase bit.
@@ -40,7 +41,7 @@ void append_escaped(Text &line, const char *text, std::size_t length) {
       append(line, "\\n", 2);
     } else if (text[i] == '\r') {
       append(line, "\\r", 2);
-    } else if (BACKSLASH_IS_TEXT && text[i] == '\\') {
+    } else if (text[i] == '\\') {
       append(line, "\\\\", 2);
     } else {
       append(line, text + i, 1);

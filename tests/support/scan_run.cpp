@@ -44,11 +44,10 @@ std::vector<std::string> lines_of(const std::string &text, const std::string &li
 
 std::string unescaped(const std::string &line) {
   if (line.empty() || line[0] != '\\') return line;
-  const bool backslash_is_text = PATH_SEPARATOR != '\\';
   std::string text;
   for (std::size_t i = 1; i < line.size(); ++i) {
     const char next = i + 1 < line.size() ? line[i + 1] : '\0';
-    if (line[i] == '\\' && (next == 'n' || next == 'r' || (backslash_is_text && next == '\\'))) {
+    if (line[i] == '\\' && (next == 'n' || next == 'r' || next == '\\')) {
       text += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
       ++i;
     } else {

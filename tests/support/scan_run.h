@@ -29,8 +29,8 @@ std::vector<std::string> lines_of(const std::string &text, const std::string &li
 
 // A line as it was before tolvane-scan escaped it: one that begins with a
 // backslash holds "\n" for a line feed, "\r" for a carriage return and
-// "\\" for a backslash. Where a backslash separates folders (Windows), it is
-// no escape of its own, and only "\n" and "\r" are.
+// "\\" for a backslash (on Windows too, where a line is escaped only for a
+// line feed or a carriage return an image's bytes put there).
 std::string unescaped(const std::string &line);
 
 }  // namespace tolvane::testing
