@@ -2,7 +2,9 @@
 // one: list_image over a side of 255 files.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "disk/listing.h"
@@ -12,8 +14,7 @@ namespace {
 
 using tolvane::testing::ImageBuilder;
 
-// One side of 255 files, data sizes mixed so that some skips stay inside
-// stdio's buffer and some leave it.
+// One side of 255 files, data sizes mixed.
 std::vector<std::uint8_t> many_entries() {
   ImageBuilder builder;
   builder.side("MANY");
@@ -22,15 +23,27 @@ std::vector<std::uint8_t> many_entries() {
   return builder.bytes();
 }
 
+// Reads from the image in memory, as the tool reads a file: each block at its
+// offset.
+std::size_t read_memory(void *context, std::int64_t offset, void *buffer, std::size_t size,
+                        int *error) {
+  const auto &image = *static_cast<const std::vector<std::uint8_t> *>(context);
+  *error = 0;
+  const auto from = static_cast<std::size_t>(offset);
+  const std::size_t taken = from >= image.size() ? 0 : std::min(size, image.size() - from);
+  if (taken > 0) std::memcpy(buffer, image.data() + from, taken);
+  return taken;
+}
+
 void BM_ListImage(benchmark::State &state) {
   std::vector<std::uint8_t> image = many_entries();
-  std::FILE *stream = fmemopen(image.data(), image.size(), "rb");
   std::FILE *sink = std::fopen("/dev/null", "w");
-  if (stream == nullptr || sink == nullptr) {
-    state.SkipWithError("cannot open the streams");
+  if (sink == nullptr) {
+    state.SkipWithError("cannot open the null device");
     return;
   }
-  const tolvane::Walk walk{stream, "bench.fds", sink, tolvane::NAMES_RAW};
+  const tolvane::Walk walk{tolvane::ImageReader{read_memory, &image}, "bench.fds", sink,
+                           tolvane::NAMES_RAW};
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop
     const tolvane::ExitStatus status =
         tolvane::list_image(walk, static_cast<std::int64_t>(image.size()));
@@ -39,7 +52,6 @@ void BM_ListImage(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * 255);
   std::fclose(sink);
-  std::fclose(stream);
 }
 BENCHMARK(BM_ListImage);
 

@@ -388,7 +388,7 @@ TEST(ImageListing, LostReaderStopsTheWalk) {
   const auto walk = [&image](std::size_t good_writes, std::size_t &reads) {
     std::FILE *const stream = open_faulty_stream(image, NO_FAULT, Fault::END, &reads);
     std::FILE *const out = open_vanishing_output(good_writes);
-    const ExitStatus status = list_image(Walk{stream, IMAGE_PATH, out, NAMES_RAW},
+    const ExitStatus status = list_image(Walk{stream_reader(stream), IMAGE_PATH, out, NAMES_RAW},
                                          static_cast<std::int64_t>(image.size()));
     std::fclose(out);
     std::fclose(stream);
@@ -416,9 +416,9 @@ TEST(ImageListing, NoLineFollowsALostOne) {
   std::FILE *const stream = open_faulty_stream(image, NO_FAULT, Fault::END);
   std::size_t taken_after = 0;
   std::FILE *const out = open_flaky_output(0, &taken_after);
-  EXPECT_EQ(
-      list_image(Walk{stream, IMAGE_PATH, out, NAMES_RAW}, static_cast<std::int64_t>(image.size())),
-      EXIT_WRITE_ERROR);
+  EXPECT_EQ(list_image(Walk{stream_reader(stream), IMAGE_PATH, out, NAMES_RAW},
+                       static_cast<std::int64_t>(image.size())),
+            EXIT_WRITE_ERROR);
   EXPECT_EQ(taken_after, 0u) << "bytes written after the lost ones";
   std::fclose(out);
   std::fclose(stream);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/folders.h"
 #include "common/platform.h"
 #include "fuzz/seeds.h"
 #include "image_builder.h"
@@ -172,24 +173,35 @@ TEST(FixedCopies, AnImageThatShrinksWhileCopiedChanged) {
       {"cut short", Fault::END, IMAGE_CHANGED, "the image changed during the copy"},
       {"a failed read", Fault::READ_ERROR, EIO, std::strerror(EIO)},
   };
+  Folder *folder = nullptr;
+  ASSERT_EQ(open_folder(scratch_directory("copies").c_str(), &folder), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
     const std::size_t at = c.result == 0 ? NO_FAULT : image.size() / 2;
     std::FILE *const in = open_faulty_stream(image, at, c.fault);
-    std::FILE *const out = temporary_file();
     ASSERT_NE(in, nullptr);
-    const int result = write_fixed_copy(in, 16, size, true, out);
+    NewFile out;
+    ASSERT_EQ(create_new_file_in(folder, false, out), 0);
+    const int result = write_fixed_copy(stream_reader(in), 16, size, true, out);
+    EXPECT_EQ(close_new_file(out), 0);
     EXPECT_EQ(result, c.result);
     if (result != 0) {
       EXPECT_EQ(std::string(copy_failure(result)), c.said);
     } else {
-      const std::string copy = file_contents(out);
+      ImageFile written;
+      ASSERT_TRUE(open_image_in(folder, out.name, written));
+      std::string copy(static_cast<std::size_t>(written.size), '\0');
+      int error = 0;
+      const ImageReader reader = reader_of(written);
+      EXPECT_EQ(reader.read_at(reader.context, 0, copy.data(), copy.size(), &error), copy.size());
+      close_image(written);
       EXPECT_EQ(copy.size(), GAME_SIDES_BYTES);
       EXPECT_EQ(copy.substr(0, image.size() - 16), std::string(image.begin() + 16, image.end()));
     }
+    remove_in(folder, out.name);
     std::fclose(in);
-    std::fclose(out);
   }
+  close_folder(folder);
 }
 
 // A copy of `bytes` made by hand as --fixed makes one: without a header in

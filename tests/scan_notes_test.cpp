@@ -153,9 +153,10 @@ TEST(Scan, NotesAreToldOnlyFromBytesRead) {
     ASSERT_NE(image, nullptr);
     // As the scan does: the front first, whose failed read is the walk's.
     const auto size = static_cast<std::int64_t>(shape->bytes.size());
-    const Front front = read_front(image, size);
+    const Front front = read_front(stream_reader(image), size);
     const ExitStatus status = front.read_error != 0 ? EXIT_READ_ERROR : c.status;
-    const Notes notes = find_notes(image, front, ImageOutcome{status, size, 0, c.failed_at});
+    const Notes notes =
+        find_notes(stream_reader(image), front, ImageOutcome{status, size, 0, c.failed_at});
     std::fclose(image);
     EXPECT_EQ(std::vector<std::string>(notes.text, notes.text + notes.count), c.notes);
     EXPECT_EQ(front.read_error != 0 || notes.read_error != 0, c.read_fails);
@@ -167,12 +168,13 @@ TEST(Scan, NotesAreToldOnlyFromBytesRead) {
 // `failed_at`, as the scan asks for them.
 std::vector<std::string> notes_on(const std::vector<std::uint8_t> &bytes, std::int64_t start,
                                   ExitStatus status = EXIT_OK, std::int64_t failed_at = -1) {
-  std::FILE *const image = open_image(scratch_file("image.fds", bytes).c_str());
-  if (image == nullptr) return {"cannot open"};
+  ImageFile image;
+  if (!open_image(scratch_file("image.fds", bytes).c_str(), image)) return {"cannot open"};
   const auto size = static_cast<std::int64_t>(bytes.size());
-  const Notes notes = find_notes(image, read_front(image, size),
+  const ImageReader reader = reader_of(image);
+  const Notes notes = find_notes(reader, read_front(reader, size),
                                  ImageOutcome{status, size - start, start, failed_at});
-  std::fclose(image);
+  close_image(image);
   return std::vector<std::string>(notes.text, notes.text + notes.count);
 }
 

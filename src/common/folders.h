@@ -10,23 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/platform.h"
+
 namespace tolvane {
 
 // A folder held open: what is in it is opened from it, never by a path, so a
 // folder swapped for a link after it was opened changes nothing, and its
 // depth is bounded by no path's length.
 struct Folder;
-
-// What tells one file (or folder) from every other on the machine, whatever
-// its names: its device and inode (on Windows, its volume and file index).
-struct FileIdentity {
-  std::uint64_t device;
-  std::uint64_t inode;
-};
-
-inline bool same_identity(const FileIdentity &left, const FileIdentity &right) {
-  return left.device == right.device && left.inode == right.inode;
-}
 
 // How many folders a walk holds open at once, at most: past them it lets the
 // folders above go and comes back up through "..", so that no limit on
@@ -78,10 +69,10 @@ struct FolderEntry {
 int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count);
 void free_folder_entries(FolderEntry *entries, std::size_t count);
 
-// Opens the file `name` in `folder` for binary reading, as open_image() opens
-// a path: a link to a file is followed, as find -iname lists it. Null on
-// failure.
-std::FILE *open_image_in(Folder *folder, const char *name);
+// Opens the image `name` in `folder` for reading, as open_image() opens a
+// path: a link to a file is followed, as find -iname lists it. False when
+// nothing could be opened.
+bool open_image_in(Folder *folder, const char *name, ImageFile &image);
 
 // Makes the folder at `path` and any missing folder above it, as mkdir -p
 // does. Returns 0, or the system's error number.
@@ -95,11 +86,32 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder);
 // Room for a temporary file's name, terminator included.
 constexpr std::size_t TEMPORARY_NAME_SIZE = 40;
 
+// A file being made in a folder, under a temporary name of its own.
+struct NewFile {
+  int descriptor = -1;
+  char name[TEMPORARY_NAME_SIZE] = {};
+  FileIdentity identity{0, 0};
+  // A text file's stream (standard output's line ends). On POSIX its text is
+  // gathered in memory and written with one call when the file is closed;
+  // on Windows it is the file's own text stream. Null for a binary file.
+  std::FILE *text = nullptr;
+  char *gathered = nullptr;  // POSIX: what the text stream holds
+  std::size_t gathered_size = 0;
+  int error = 0;  // the first write's failure, 0 while none failed
+};
+
 // Creates a new file in `folder` under a name of its own, never one that is
-// there already, and opens it for writing, as a text stream (as standard
-// output is) when `text`, else in binary; its name goes to `name`. Null on
-// failure, with errno set.
-std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE], bool text);
+// there already, for writing text (through `file.text`) when `text`, else
+// bytes (through write_new_file). Returns 0, or the system's error number.
+int create_new_file_in(Folder *folder, bool text, NewFile &file);
+
+// Writes `size` bytes at the end of a binary file; a failure is kept for
+// close_new_file() to tell.
+void write_new_file(NewFile &file, const void *bytes, std::size_t size);
+
+// Writes what the file's text stream holds, and closes the file. Returns 0,
+// or the error of the first write that failed, or of the close.
+int close_new_file(NewFile &file);
 
 // Renames `from` in `folder` to `to` there when nothing is at `to`: EEXIST
 // (and nothing renamed) when something is, or where the system cannot tell
@@ -114,7 +126,9 @@ int rename_in(Folder *folder, const char *from, const char *to);
 // Removes the file `name` from `folder`; a failure is left as it is.
 void remove_in(Folder *folder, const char *name);
 
-// Opens the null device for writing: what is written there goes nowhere.
+// Opens a stream whose bytes go nowhere, rewound before each use: on POSIX a
+// stream in memory, which takes them without a call of the system; on
+// Windows the NUL device.
 std::FILE *open_null_output();
 
 // Where an output stream goes, as far as a progress line on the terminal

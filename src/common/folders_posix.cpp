@@ -153,8 +153,8 @@ int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
   return hand_over(list, error, entries, count);
 }
 
-std::FILE *open_image_in(Folder *folder, const char *name) {
-  return image_stream(openat(folder->descriptor, name, IMAGE_OPEN_FLAGS));
+bool open_image_in(Folder *folder, const char *name, ImageFile &image) {
+  return take_image(openat(folder->descriptor, name, IMAGE_OPEN_FLAGS), image);
 }
 
 int make_one_folder(const char *path) {
@@ -166,28 +166,65 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder) {
   return open_folder_in(parent, name, folder);
 }
 
-std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE], bool text) {
+int create_new_file_in(Folder *folder, bool text, NewFile &file) {
+  file = NewFile{};
   // A name of the process's own, and another after any that is taken.
+  static const long process = static_cast<long>(getpid());
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(name, sizeof name, ".tolvane-scan-%ld-%u.tmp", static_cast<long>(getpid()),
-                  attempt);
-    const int descriptor = openat(folder->descriptor, name,
+    std::snprintf(file.name, sizeof file.name, ".tolvane-scan-%ld-%u.tmp", process, attempt);
+    const int descriptor = openat(folder->descriptor, file.name,
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | CLOSE_ON_EXEC, 0666);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
-      return nullptr;
+      return errno;
     }
-    std::FILE *const file = fdopen(descriptor, text ? "w" : "wb");
-    if (file == nullptr) {
-      const int error = errno;
+    struct stat status;
+    int error = fstat(descriptor, &status) == 0 ? 0 : errno;
+    if (error == 0 && text) {
+      file.text = open_memstream(&file.gathered, &file.gathered_size);
+      if (file.text == nullptr) error = errno != 0 ? errno : ENOMEM;
+    }
+    if (error != 0) {
       close(descriptor);
-      unlinkat(folder->descriptor, name, 0);
-      errno = error;
+      unlinkat(folder->descriptor, file.name, 0);
+      return error;
     }
-    return file;
+    file.descriptor = descriptor;
+    file.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                 static_cast<std::uint64_t>(status.st_ino)};
+    return 0;
   }
-  errno = EEXIST;
-  return nullptr;
+  return EEXIST;
+}
+
+void write_new_file(NewFile &file, const void *bytes, std::size_t size) {
+  const auto *at = static_cast<const unsigned char *>(bytes);
+  // A write cut off by a signal is tried again; a short one goes on.
+  while (size > 0 && file.error == 0) {
+    const ssize_t written = write(file.descriptor, at, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      file.error = written < 0 ? errno : EIO;
+      break;
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+int close_new_file(NewFile &file) {
+  if (file.text != nullptr) {
+    // The stream's text, gathered in memory, goes into the file with one call.
+    if (std::fflush(file.text) != 0 || std::ferror(file.text)) file.error = ENOMEM;
+    write_new_file(file, file.gathered, file.gathered_size);
+    std::fclose(file.text);
+    std::free(file.gathered);
+    file.text = nullptr;
+    file.gathered = nullptr;
+  }
+  const int error = close(file.descriptor) != 0 && file.error == 0 ? errno : file.error;
+  file.descriptor = -1;
+  return error;
 }
 
 int rename_new_in(Folder *folder, const char *from, const char *to) {
@@ -209,7 +246,13 @@ int rename_in(Folder *folder, const char *from, const char *to) {
 
 void remove_in(Folder *folder, const char *name) { unlinkat(folder->descriptor, name, 0); }
 
-std::FILE *open_null_output() { return std::fopen("/dev/null", "w"); }
+std::FILE *open_null_output() {
+  // A stream in memory takes what nobody keeps without a call of the
+  // system; emptied before each listing.
+  static char *taken = nullptr;
+  static std::size_t size = 0;
+  return open_memstream(&taken, &size);
+}
 
 OutputKind output_kind(std::FILE *stream) {
   if (is_terminal(stream)) return OUTPUT_TERMINAL;

@@ -285,14 +285,21 @@ int read_folder(Folder *folder, FolderEntry **entries, std::size_t *count) {
   return hand_over(list, error, entries, count);
 }
 
-std::FILE *open_image_in(Folder *folder, const char *name) {
+bool open_image_in(Folder *folder, const char *name, ImageFile &image) {
+  image = ImageFile{};
   wchar_t *const path = path_in(folder, name);
-  if (path == nullptr) return nullptr;
+  if (path == nullptr) return false;
   const HANDLE handle =
       CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   std::free(path);
-  return stream_of(handle, _O_RDONLY | _O_BINARY, "rb");
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return false;
+  }
+  return take_image(descriptor, image);
 }
 
 int make_one_folder(const char *path) { return _mkdir(path) == 0 || errno == EEXIST ? 0 : errno; }
@@ -307,34 +314,73 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder) {
   return open_folder_in(parent, name, folder);
 }
 
-std::FILE *create_new_file_in(Folder *folder, char (&name)[TEMPORARY_NAME_SIZE], bool text) {
+int create_new_file_in(Folder *folder, bool text, NewFile &file) {
+  file = NewFile{};
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(name, sizeof name, ".tolvane-scan-%lu-%u.tmp",
+    std::snprintf(file.name, sizeof file.name, ".tolvane-scan-%lu-%u.tmp",
                   static_cast<unsigned long>(GetCurrentProcessId()), attempt);
-    wchar_t *const path = path_in(folder, name);
-    if (path == nullptr) {
-      errno = ENOMEM;
-      return nullptr;
-    }
+    wchar_t *const path = path_in(folder, file.name);
+    if (path == nullptr) return ENOMEM;
     const HANDLE handle = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     std::free(path);
     if (handle == INVALID_HANDLE_VALUE) {
-      errno = last_error();
-      if (errno == EEXIST) continue;
-      return nullptr;
+      const int error = last_error();
+      if (error == EEXIST) continue;
+      return error;
     }
+    bool is_folder = false;
+    int error = handle_identity(handle, &file.identity, &is_folder);
     // A text stream, as standard output is, writes each line end as CR LF.
-    std::FILE *const file = text ? stream_of(handle, _O_WRONLY | _O_TEXT, "w")
-                                 : stream_of(handle, _O_WRONLY | _O_BINARY, "wb");
-    if (file == nullptr) {
-      remove_in(folder, name);
-      errno = EIO;
+    const int descriptor = error == 0 ? _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                                        _O_WRONLY | (text ? _O_TEXT : _O_BINARY))
+                                      : -1;
+    if (descriptor < 0) {
+      CloseHandle(handle);
+      remove_in(folder, file.name);
+      return error != 0 ? error : EIO;
     }
-    return file;
+    file.descriptor = descriptor;
+    if (text) {
+      file.text = _fdopen(descriptor, "w");
+      if (file.text == nullptr) {
+        _close(descriptor);
+        remove_in(folder, file.name);
+        return EIO;
+      }
+    }
+    return 0;
   }
-  errno = EEXIST;
-  return nullptr;
+  return EEXIST;
+}
+
+void write_new_file(NewFile &file, const void *bytes, std::size_t size) {
+  const auto *at = static_cast<const unsigned char *>(bytes);
+  while (size > 0 && file.error == 0) {
+    const unsigned chunk = size > (1u << 30u) ? (1u << 30u) : static_cast<unsigned>(size);
+    const int written = _write(file.descriptor, at, chunk);
+    if (written <= 0) {
+      file.error = written < 0 && errno != 0 ? errno : EIO;
+      break;
+    }
+    at += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+int close_new_file(NewFile &file) {
+  int error = file.error;
+  if (file.text != nullptr) {
+    const bool lost = std::ferror(file.text) != 0;
+    errno = 0;
+    const bool closed = std::fclose(file.text) == 0;
+    if (error == 0 && (lost || !closed)) error = errno != 0 ? errno : EIO;
+  } else if (_close(file.descriptor) != 0 && error == 0) {
+    error = errno != 0 ? errno : EIO;
+  }
+  file.text = nullptr;
+  file.descriptor = -1;
+  return error;
 }
 
 int rename_new_in(Folder *folder, const char *from, const char *to) {

@@ -15,28 +15,60 @@ namespace tolvane {
 // a unit); more than any other system's PATH_MAX.
 constexpr std::size_t EXECUTABLE_PATH_CAPACITY = 3 * 32767 + 1;
 
-// Opens the file at `path` for binary reading as a buffered stream, or
-// returns nullptr. The open itself never waits: a FIFO with no writer opens at
-// once (and is then refused by measure_image_size, as a pipe is), where a plain
-// open would block until some process writes to it.
-std::FILE *open_image(const char *path);
+// What tells one file (or folder) from every other on the machine, whatever
+// its names: its device and inode (on Windows, its volume and file index).
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+};
 
-// POSIX: the stream of an image whose descriptor was opened with O_NONBLOCK,
-// as open_image() opens one, so that the open never waits; its reads wait
-// again. Null when `descriptor` is negative or no stream can be made (the
-// descriptor is then closed). Every image is opened through it.
-std::FILE *image_stream(int descriptor);
+inline bool same_identity(const FileIdentity &left, const FileIdentity &right) {
+  return left.device == right.device && left.inode == right.inode;
+}
 
-// Seeks with a 64-bit offset (`whence` is SEEK_SET, SEEK_CUR or SEEK_END), so
-// images past 2 GiB are reached everywhere. Returns 0 on success.
-int seek_to(std::FILE *stream, std::int64_t offset, int whence);
+// An image open for reading. It has no position of its own: each block is
+// read at its offset with one call, so nothing is read that the walk does
+// not need, and nothing is sought.
+struct ImageFile {
+  int descriptor = -1;     // -1 when nothing is open
+  std::int64_t size = -1;  // -1 when what is open is no image: a directory, a pipe, a FIFO
+  FileIdentity identity{0, 0};
+};
 
-// The size in bytes of the image open on `stream`, left positioned at its
-// start, or -1 when the input is no image: a directory, or something whose
-// size cannot be measured by seeking to its end (a pipe, a FIFO, a terminal).
-// A regular file is measured without moving the stream, so that no block of
-// it is read just to learn its size.
-std::int64_t measure_image_size(std::FILE *stream);
+// Opens the image at `path` for reading and measures it with one call that
+// tells its kind, its size and its identity. The open itself never waits: a
+// FIFO with no writer opens at once, and is then no image, as a pipe is,
+// where a plain open would block until some process writes to it. False when
+// nothing could be opened.
+bool open_image(const char *path, ImageFile &image);
+
+// As open_image(), for a descriptor just opened without waiting (POSIX:
+// O_NONBLOCK, which only a device that is no regular file has taken away
+// again, so that a device slow to answer is read, not taken for an empty
+// one). False, the descriptor closed, when it is negative or cannot be
+// measured. Every image is opened through it.
+bool take_image(int descriptor, ImageFile &image);
+
+// Closes what `image` holds open, if anything; only read, so nothing is lost
+// if closing fails.
+void close_image(ImageFile &image);
+
+// Reads up to `size` bytes at `offset` of an image into `buffer` and returns
+// how many came: fewer only at the image's end, or where a read failed, when
+// `*error` is set to the system's reason (EIO where it gives none); else
+// `*error` is 0.
+using ReadAt = std::size_t (*)(void *context, std::int64_t offset, void *buffer, std::size_t size,
+                               int *error);
+
+// Where the walk reads an image from: an image file, or (for the tests) any
+// source of bytes. A null `read_at` is no image at all.
+struct ImageReader {
+  ReadAt read_at;
+  void *context;
+};
+
+// The reader of `image`, which must outlive it: one call of the system a read.
+ImageReader reader_of(ImageFile &image);
 
 // True when `stream` writes to a terminal: on Windows, a console (the NUL
 // device, a character device too, is none), or the pipe through which an

@@ -24,37 +24,70 @@ namespace tolvane {
 
 bool is_path_separator(char c) { return c == '/'; }
 
-std::FILE *image_stream(int descriptor) {
-  if (descriptor < 0) return nullptr;
-  // Reads wait for their data again, as on any stream: a device that is slow
-  // to answer is read, not taken for an empty one.
-  const int flags = fcntl(descriptor, F_GETFL);
-  std::FILE *const stream = flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0
-                                ? fdopen(descriptor, "rb")
-                                : nullptr;
-  if (stream == nullptr) close(descriptor);
-  return stream;
-}
-
-std::FILE *open_image(const char *path) { return image_stream(open(path, IMAGE_OPEN_FLAGS)); }
-
-int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
-  return fseeko(stream, static_cast<off_t>(offset), whence);
-}
-
-std::int64_t measure_image_size(std::FILE *stream) {
+bool take_image(int descriptor, ImageFile &image) {
+  image = ImageFile{};
+  if (descriptor < 0) return false;
   struct stat status;
-  if (fstat(fileno(stream), &status) != 0) return -1;
-  if (S_ISDIR(status.st_mode)) return -1;
-  if (S_ISREG(status.st_mode)) return status.st_size;
+  if (fstat(descriptor, &status) != 0) {
+    close(descriptor);
+    return false;
+  }
+  image.descriptor = descriptor;
+  image.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                static_cast<std::uint64_t>(status.st_ino)};
+  // A regular file never waits, whatever its flags: it is measured and read
+  // as it is.
+  if (S_ISREG(status.st_mode)) {
+    image.size = status.st_size;
+    return true;
+  }
+  if (S_ISDIR(status.st_mode)) return true;
   // Devices: /dev/null seeks to 0 and is an empty image; a pipe, FIFO or
-  // terminal refuses the seek and is no image at all.
-  if (fseeko(stream, 0, SEEK_END) != 0) return -1;
-  const std::int64_t size = ftello(stream);
-  // Back to the start; nothing has been read, so there is no indicator to clear.
-  fseeko(stream, 0, SEEK_SET);
-  return size;
+  // terminal refuses the seek and is no image at all. A device is read as
+  // any stream is, waiting for its data.
+  const off_t end = lseek(descriptor, 0, SEEK_END);
+  const int flags = end >= 0 ? fcntl(descriptor, F_GETFL) : -1;
+  if (flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) image.size = end;
+  return true;
 }
+
+bool open_image(const char *path, ImageFile &image) {
+  return take_image(open(path, IMAGE_OPEN_FLAGS), image);
+}
+
+void close_image(ImageFile &image) {
+  if (image.descriptor >= 0) close(image.descriptor);
+  image = ImageFile{};
+}
+
+namespace {
+
+std::size_t read_descriptor(void *context, std::int64_t offset, void *buffer, std::size_t size,
+                            int *error) {
+  const int descriptor = static_cast<ImageFile *>(context)->descriptor;
+  auto *const bytes = static_cast<unsigned char *>(buffer);
+  std::size_t got = 0;
+  *error = 0;
+  // A read cut off by a signal is tried again; a short one goes on from where
+  // it stopped, until the image's end.
+  while (got < size) {
+    errno = 0;
+    const ssize_t read = pread(descriptor, bytes + got, size - got,
+                               static_cast<off_t>(offset + static_cast<std::int64_t>(got)));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) {
+      *error = errno != 0 ? errno : EIO;
+      break;
+    }
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return got;
+}
+
+}  // namespace
+
+ImageReader reader_of(ImageFile &image) { return ImageReader{read_descriptor, &image}; }
 
 bool is_terminal(std::FILE *stream) { return isatty(fileno(stream)) != 0; }
 

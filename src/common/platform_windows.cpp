@@ -1,8 +1,10 @@
 // The operating-system calls of the programs on Windows.
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -21,17 +23,86 @@ namespace tolvane {
 
 bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
-std::FILE *open_image(const char *path) { return std::fopen(path, "rb"); }
+namespace {
 
-int seek_to(std::FILE *stream, std::int64_t offset, int whence) {
-  return _fseeki64(stream, offset, whence);
+HANDLE descriptor_handle(int descriptor) {
+  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(descriptor));
 }
+
+// The error number closest to what a failed read of Windows gave.
+int read_error_number(DWORD error) {
+  return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? ENOMEM : EIO;
+}
+
+// Reads at `offset` with one call each, through an OVERLAPPED offset: the
+// handle's own position is neither used nor moved.
+std::size_t read_handle(void *context, std::int64_t offset, void *buffer, std::size_t size,
+                        int *error) {
+  const HANDLE handle = descriptor_handle(static_cast<ImageFile *>(context)->descriptor);
+  auto *const bytes = static_cast<unsigned char *>(buffer);
+  std::size_t got = 0;
+  *error = 0;
+  while (got < size) {
+    const std::size_t left = size - got;
+    const DWORD wanted = left > (1u << 30u) ? (1u << 30u) : static_cast<DWORD>(left);
+    const auto at = static_cast<std::uint64_t>(offset) + got;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32u);
+    DWORD read = 0;
+    if (ReadFile(handle, bytes + got, wanted, &read, &place) == 0) {
+      const DWORD failure = GetLastError();
+      if (failure != ERROR_HANDLE_EOF) *error = read_error_number(failure);
+      break;
+    }
+    if (read == 0) break;
+    got += read;
+  }
+  return got;
+}
+
+}  // namespace
+
+bool take_image(int descriptor, ImageFile &image) {
+  image = ImageFile{};
+  if (descriptor < 0) return false;
+  const HANDLE handle = descriptor_handle(descriptor);
+  struct _stati64 status;
+  if (_fstati64(descriptor, &status) != 0) {
+    _close(descriptor);
+    return false;
+  }
+  image.descriptor = descriptor;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileInformationByHandle(handle, &information) != 0)
+    image.identity = FileIdentity{information.dwVolumeSerialNumber,
+                                  (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32u) |
+                                      information.nFileIndexLow};
+  if ((status.st_mode & _S_IFMT) == _S_IFDIR) return true;
+  if ((status.st_mode & _S_IFMT) == _S_IFREG) {
+    image.size = status.st_size;
+    return true;
+  }
+  // The C runtime "seeks" a pipe without complaint, so a pipe is refused here.
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_PIPE) return true;
+  const std::int64_t end = _lseeki64(descriptor, 0, SEEK_END);
+  if (end >= 0) image.size = end;
+  return true;
+}
+
+bool open_image(const char *path, ImageFile &image) {
+  return take_image(_open(path, _O_RDONLY | _O_BINARY), image);
+}
+
+void close_image(ImageFile &image) {
+  if (image.descriptor >= 0) _close(image.descriptor);
+  image = ImageFile{};
+}
+
+ImageReader reader_of(ImageFile &image) { return ImageReader{read_handle, &image}; }
 
 namespace {
-bool is_pipe(std::FILE *stream) {
-  const HANDLE handle = handle_of(stream);
-  return handle == INVALID_HANDLE_VALUE || GetFileType(handle) == FILE_TYPE_PIPE;
-}
 
 // A console is what the console calls accept: _isatty would also take the
 // NUL device, which is a character device but shows nothing.
@@ -90,20 +161,6 @@ void show_on_console(HANDLE console, const char *text, std::size_t length) {
   if (wide != local) std::free(wide);
 }
 }  // namespace
-
-std::int64_t measure_image_size(std::FILE *stream) {
-  struct _stati64 status;
-  if (_fstati64(_fileno(stream), &status) != 0) return -1;
-  if ((status.st_mode & _S_IFMT) == _S_IFDIR) return -1;
-  if ((status.st_mode & _S_IFMT) == _S_IFREG) return status.st_size;
-  // The C runtime "seeks" a pipe without complaint, so a pipe is refused here.
-  if (is_pipe(stream)) return -1;
-  if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
-  const std::int64_t size = _ftelli64(stream);
-  // Back to the start; nothing has been read, so there is no indicator to clear.
-  _fseeki64(stream, 0, SEEK_SET);
-  return size;
-}
 
 bool is_terminal(std::FILE *stream) {
   const HANDLE handle = handle_of(stream);

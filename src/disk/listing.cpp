@@ -34,11 +34,11 @@ void report(const Reporter &reporter, std::int64_t at, const char *format, ...) 
   va_end(arguments);
 }
 
-// A read or a seek of the image at `at` failed. Called right after the
-// failing call, which was started with errno cleared: its reason, or EIO when
-// it gave none.
-ExitStatus read_error(const Walk &walk, std::int64_t at) {
-  return report_read_error(walk, at, errno != 0 ? errno : EIO);
+// Reads `size` bytes at `at` (from the walk's start) into `bytes`: how many
+// came, fewer only at the image's end or where `*error` says the read failed.
+std::size_t read_block(const Walk &walk, std::int64_t at, void *bytes, std::size_t size,
+                       int *error) {
+  return walk.image.read_at(walk.image.context, walk.start + at, bytes, size, error);
 }
 
 // Writes '?' over every byte of the zero-terminated `text` outside printable
@@ -51,17 +51,17 @@ void make_printable(char *text) {
   }
 }
 
-// Walks `file_count` file entries from the current position of the image,
-// `at`, writing one line per file and seeking over each file's data. A header
+// Walks `file_count` file entries from `at`, writing one line per file and
+// skipping each file's data: the next entry is read where it ends. A header
 // cut short by the end of the image ends the walk quietly; one cut short by a
 // read error does not.
 ExitStatus list_files(const Walk &walk, std::int64_t at, unsigned file_count) {
-  // The header block and the data block's code byte in one read: one stdio call per entry.
+  // The header block and the data block's code byte in one read.
   std::uint8_t entry[FILE_ENTRY_HEAD_SIZE];
   for (unsigned index = 0; index < file_count; ++index) {
-    errno = 0;
-    const std::size_t got = std::fread(entry, 1, sizeof entry, walk.image);
-    if (got < sizeof entry && std::ferror(walk.image)) return read_error(walk, at);
+    int error = 0;
+    const std::size_t got = read_block(walk, at, entry, sizeof entry, &error);
+    if (error != 0) return report_read_error(walk, at, error);
     // Fewer entries than the side announces: the end of the image just ends
     // the side.
     if (got < FILE_HEADER_SIZE) return EXIT_OK;
@@ -93,13 +93,8 @@ ExitStatus list_files(const Walk &walk, std::int64_t at, unsigned file_count) {
     // A line the output did not take ends the walk at once: lines written
     // after a gap would make a listing that is not the image's.
     if (std::ferror(walk.out)) return EXIT_WRITE_ERROR;
-    // Data is skipped, never read; no seek after the last entry, whose data
-    // end holds no header that stdio should fetch a block for.
+    // Data is skipped, never read.
     at += static_cast<std::int64_t>(FILE_ENTRY_HEAD_SIZE + file.data_size);
-    if (index + 1 < file_count) {
-      errno = 0;
-      if (seek_to(walk.image, file.data_size, SEEK_CUR) != 0) return read_error(walk, at);
-    }
   }
   return EXIT_OK;
 }
@@ -109,12 +104,10 @@ ExitStatus list_files(const Walk &walk, std::int64_t at, unsigned file_count) {
 // and returns its status with nothing of this side on the output.
 ExitStatus list_side(const Walk &walk, std::int64_t side_index) {
   const std::int64_t start = side_index * SIDE_SIZE;
-  errno = 0;
-  if (seek_to(walk.image, walk.start + start, SEEK_SET) != 0) return read_error(walk, start);
   std::uint8_t header[SIDE_HEADER_SIZE];
-  errno = 0;
-  if (std::fread(header, 1, sizeof header, walk.image) != sizeof header) {
-    if (std::ferror(walk.image)) return read_error(walk, start);
+  int error = 0;
+  if (read_block(walk, start, header, sizeof header, &error) != sizeof header) {
+    if (error != 0) return report_read_error(walk, start, error);
     // Only an image that shrank since it was measured ends inside a header.
     report(walk.reporter, start, "Can't read disk header\n");
     return EXIT_SHORT_DISK_HEADER;
@@ -169,7 +162,7 @@ ExitStatus report_read_error(const Walk &walk, std::int64_t at, int reason) {
 ExitStatus list_opened(const Walk &walk, std::int64_t image_size) {
   // A directory, a pipe or a FIFO has no size to divide into sides: that is a
   // failure to open an image, not an empty one.
-  if (walk.image == nullptr || image_size < 0) {
+  if (walk.image.read_at == nullptr || image_size < 0) {
     report(walk.reporter, -1, "Can't open disk image '%s'\n", walk.path);
     return EXIT_CANNOT_OPEN;
   }
@@ -177,11 +170,12 @@ ExitStatus list_opened(const Walk &walk, std::int64_t image_size) {
 }
 
 ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter) {
-  std::FILE *const image = open_image(path);
-  const std::int64_t image_size = image != nullptr ? measure_image_size(image) : -1;
-  const ExitStatus status = list_opened(Walk{image, path, out, names, reporter}, image_size);
-  // Only read: nothing is lost if closing fails.
-  if (image != nullptr) std::fclose(image);
+  ImageFile image;
+  const bool opened = open_image(path, image);
+  const ExitStatus status = list_opened(
+      Walk{opened ? reader_of(image) : ImageReader{nullptr, nullptr}, path, out, names, reporter},
+      image.size);
+  close_image(image);
   return status;
 }
 

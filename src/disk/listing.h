@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/exit_status.h"
+#include "common/platform.h"
 
 namespace tolvane {
 
@@ -33,9 +34,9 @@ extern const Reporter STANDARD_ERROR_REPORTER;
 
 // What every step of the walk over one image shares.
 struct Walk {
-  std::FILE *image;  // read and sought by the steps in turn
-  const char *path;  // names the image in the diagnostic of a failed read or seek
-  std::FILE *out;    // takes the listing
+  ImageReader image;  // each block read at its offset, with one call
+  const char *path;   // names the image in the diagnostic of a failed read or seek
+  std::FILE *out;     // takes the listing
   NameBytes names;
   Reporter reporter = STANDARD_ERROR_REPORTER;  // takes the diagnostics
   // Where the first side begins in the file: 0, or past a header that the
@@ -53,18 +54,17 @@ struct Walk {
 // reason; it is never taken for the image's end.
 ExitStatus list_image(const Walk &walk, std::int64_t image_size);
 
-// Lists the image open on `walk.image` as list_image() does, after reporting
-// one that could not be opened (`walk.image` null) or is no image (an
-// `image_size` of -1: a directory, a pipe, a FIFO) as such, with
-// EXIT_CANNOT_OPEN.
+// Lists the image of `walk.image` as list_image() does, after reporting one
+// that could not be opened or is no image (an `image_size` of -1: a
+// directory, a pipe, a FIFO) as such, with EXIT_CANNOT_OPEN.
 ExitStatus list_opened(const Walk &walk, std::int64_t image_size);
 
 // Opens the image at `path`, measures it, lists it to `out` (list_opened) and
 // closes it.
 ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter);
 
-// Reports that a read or a seek of the image at `at` failed for `reason` (an
-// errno value): the medium is at fault, not the image. Returns EXIT_READ_ERROR.
+// Reports that a read of the image at `at` failed for `reason` (an errno
+// value): the medium is at fault, not the image. Returns EXIT_READ_ERROR.
 ExitStatus report_read_error(const Walk &walk, std::int64_t at, int reason);
 
 }  // namespace tolvane

@@ -1,10 +1,8 @@
 // The fixed copy of an image, written from the bytes it holds.
 #include "scan/fixed.h"
 
-#include <cerrno>
 #include <cstring>
 
-#include "common/platform.h"
 #include "disk/layout.h"
 
 namespace tolvane {
@@ -17,20 +15,17 @@ const unsigned char ZEROS[4096] = {};
 
 }  // namespace
 
-int write_fixed_copy(std::FILE *image, std::int64_t start, std::int64_t size, bool pad,
-                     std::FILE *out) {
-  errno = 0;
-  if (seek_to(image, start, SEEK_SET) != 0) return errno != 0 ? errno : EIO;
-  for (std::int64_t left = size; left > 0;) {
+int write_fixed_copy(const ImageReader &image, std::int64_t start, std::int64_t size, bool pad,
+                     NewFile &out) {
+  for (std::int64_t at = start, left = size; left > 0;) {
     const std::size_t wanted = left < static_cast<std::int64_t>(sizeof copy_room)
                                    ? static_cast<std::size_t>(left)
                                    : sizeof copy_room;
-    errno = 0;
-    if (std::fread(copy_room, 1, wanted, image) != wanted) {
-      if (std::ferror(image)) return errno != 0 ? errno : EIO;
-      return IMAGE_CHANGED;
-    }
-    std::fwrite(copy_room, 1, wanted, out);
+    int error = 0;
+    if (image.read_at(image.context, at, copy_room, wanted, &error) != wanted)
+      return error != 0 ? error : IMAGE_CHANGED;
+    at += static_cast<std::int64_t>(wanted);
+    write_new_file(out, copy_room, wanted);
     left -= static_cast<std::int64_t>(wanted);
   }
   if (pad) {
@@ -39,7 +34,7 @@ int write_fixed_copy(std::FILE *image, std::int64_t start, std::int64_t size, bo
       const std::size_t chunk = left < static_cast<std::int64_t>(sizeof ZEROS)
                                     ? static_cast<std::size_t>(left)
                                     : sizeof ZEROS;
-      std::fwrite(ZEROS, 1, chunk, out);
+      write_new_file(out, ZEROS, chunk);
       left -= static_cast<std::int64_t>(chunk);
     }
   }

@@ -38,7 +38,45 @@ void clear(Judgement &judgement) {
   judgement.unjudged = false;
 }
 
-Walk walk_of(Judgement &judgement, std::FILE *image, const Span &span, const char *path,
+// The first bytes of an image, read with one call, and the reader that
+// serves the reads they hold from them: the front that tells of a header
+// and the first side's header come from that one read.
+constexpr std::size_t FRONT_SIZE = HEADER_SIZE + SIDE_HEADER_SIZE;
+struct FrontCache {
+  ImageReader image;
+  std::uint8_t bytes[FRONT_SIZE];
+  std::size_t got;  // how many came
+  int error;        // why the read stopped short, 0 when it did not fail
+};
+
+std::size_t read_through_front(void *context, std::int64_t offset, void *buffer, std::size_t size,
+                               int *error) {
+  FrontCache &front = *static_cast<FrontCache *>(context);
+  const auto end = offset + static_cast<std::int64_t>(size);
+  // Within the front: the bytes read, and none past the image's end there.
+  if (offset >= 0 && end <= static_cast<std::int64_t>(FRONT_SIZE) && front.error == 0) {
+    const auto from = static_cast<std::size_t>(offset);
+    const std::size_t left = from < front.got ? front.got - from : 0;
+    const std::size_t taken = left < size ? left : size;
+    if (taken > 0) std::memcpy(buffer, front.bytes + from, taken);
+    *error = 0;
+    return taken;
+  }
+  return front.image.read_at(front.image.context, offset, buffer, size, error);
+}
+
+// Reads the front of an image of `size` bytes and gives the reader that
+// reads through it.
+ImageReader start_front(FrontCache &front, std::int64_t size) {
+  if (size > 0) {
+    const std::size_t wanted =
+        size < static_cast<std::int64_t>(FRONT_SIZE) ? static_cast<std::size_t>(size) : FRONT_SIZE;
+    front.got = front.image.read_at(front.image.context, 0, front.bytes, wanted, &front.error);
+  }
+  return ImageReader{read_through_front, &front};
+}
+
+Walk walk_of(Judgement &judgement, const ImageReader &image, const Span &span, const char *path,
              std::FILE *out) {
   return Walk{image, path, out, NAMES_RAW, Reporter{keep_diagnostic, &judgement}, span.start};
 }
@@ -48,8 +86,8 @@ Walk walk_of(Judgement &judgement, std::FILE *image, const Span &span, const cha
 // the span starts past one), its diagnostics into `judgement`.
 // EXIT_WRITE_ERROR when `out` did not take the listing. A front that could
 // not be read is the walk's read failure.
-ExitStatus walk_image(Judgement &judgement, std::FILE *image, const Span &span, const char *path,
-                      std::FILE *out) {
+ExitStatus walk_image(Judgement &judgement, const ImageReader &image, const Span &span,
+                      const char *path, std::FILE *out) {
   clear(judgement);
   std::clearerr(out);
   const Walk walk = walk_of(judgement, image, span, path, out);
@@ -63,7 +101,7 @@ ExitStatus walk_image(Judgement &judgement, std::FILE *image, const Span &span, 
 // lists nothing with status 0), and its notes are told from `image` itself.
 // A read for a note that fails makes the image's outcome that read's
 // failure, status 9, and nothing else.
-void judge(Judgement &judgement, std::FILE *image, const Span &span, const char *path,
+void judge(Judgement &judgement, const ImageReader &image, const Span &span, const char *path,
            ExitStatus status, std::FILE *discard) {
   judgement.status = status;
   judgement.needs_attention =
@@ -91,9 +129,11 @@ void judge(Judgement &judgement, std::FILE *image, const Span &span, const char 
 // Walks and judges the image open on `image` (null: it could not be opened)
 // over `span`, its listing to `out` when it is given, else nowhere.
 // False when the listing to `out` was lost: the caller walks it again.
-bool walk_and_judge(ImageCheck &check, Judgement &judgement, std::FILE *image, const Span &span,
-                    const char *path, std::FILE *out, Text &troubles) {
-  ExitStatus status =
+bool walk_and_judge(ImageCheck &check, Judgement &judgement, const ImageReader &image,
+                    const Span &span, const char *path, std::FILE *out, Text &troubles) {
+  // What nobody keeps starts afresh, so that it never grows past one listing.
+  if (out == nullptr) std::rewind(check.discard);
+  const ExitStatus status =
       walk_image(judgement, image, span, path, out != nullptr ? out : check.discard);
   if (status == EXIT_WRITE_ERROR && out != nullptr) return false;
   if (status == EXIT_WRITE_ERROR) {
@@ -128,8 +168,8 @@ bool same_but_header(const Judgement &image, const Judgement &copy) {
 // Makes the fixed copy of the image open on `image`, walked over `span`, at
 // `place`, when it has a header in front or its last side cut short, and
 // judges the copy; `source` is the image's identity, when known.
-void fix_image(ImageCheck &check, std::FILE *image, const Span &span, const ImagePlace &place,
-               const FileIdentity *source) {
+void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
+               const ImagePlace &place, const FileIdentity *source) {
   Verdict &verdict = check.verdict;
   OutputTree &tree = check.outputs->copies;
   // The bytes the copy holds: past a header, whether the walk went past it or not.
@@ -166,11 +206,13 @@ void fix_image(ImageCheck &check, std::FILE *image, const Span &span, const Imag
   // The copy is checked as any image is, under its own path.
   cut(verdict.copy_path, 0);
   append(verdict.copy_path, shown_file(tree, place.path, place.below_start));
-  std::FILE *const made = open_image_in(tree.held, place.name);
-  const Span whole = span_of(made, false);
-  walk_and_judge(check, verdict.copy, made, whole, verdict.copy_path.data, nullptr,
+  ImageFile made;
+  const bool opened = open_image_in(tree.held, place.name, made);
+  const ImageReader reader = opened ? reader_of(made) : ImageReader{nullptr, nullptr};
+  const Span whole = span_of(reader, made.size, false);
+  walk_and_judge(check, verdict.copy, reader, whole, verdict.copy_path.data, nullptr,
                  verdict.troubles);
-  if (made != nullptr) std::fclose(made);
+  close_image(made);
   verdict.copied = true;
   // A copy that says what its image says is not told twice.
   verdict.copy_told = !(verdict.image.needs_attention && verdict.copy.needs_attention &&
@@ -180,8 +222,7 @@ void fix_image(ImageCheck &check, std::FILE *image, const Span &span, const Imag
 
 }  // namespace
 
-Span span_of(std::FILE *image, bool past_header) {
-  const std::int64_t size = image != nullptr ? measure_image_size(image) : -1;
+Span span_of(const ImageReader &image, std::int64_t size, bool past_header) {
   Span span{read_front(image, size), 0, size};
   if (past_header && span.front.headered) {
     span.start = HEADER_SIZE;
@@ -197,13 +238,16 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   verdict.copy_told = false;
   cut(verdict.troubles, 0);
   clear(verdict.copy);
-  std::FILE *const image =
-      place.folder != nullptr ? open_image_in(place.folder, place.name) : open_image(place.operand);
-  const Span span = span_of(image, check.headered);
+  ImageFile file;
+  const bool opened = place.folder != nullptr ? open_image_in(place.folder, place.name, file)
+                                              : open_image(place.operand, file);
+  // Its first bytes, read once, tell of a header and hold the first side's.
+  FrontCache front{opened ? reader_of(file) : ImageReader{nullptr, nullptr}, {}, 0, 0};
+  const ImageReader image = opened ? start_front(front, file.size) : front.image;
+  const Span span = span_of(image, file.size, check.headered);
   Outputs *const outputs = check.outputs;
   // What no output may take the place of, under any of its names.
-  FileIdentity source{0, 0};
-  const bool known = outputs != nullptr && image != nullptr && stream_identity(image, &source) == 0;
+  const FileIdentity *const source = opened ? &file.identity : nullptr;
   OutputFile listing{};
   bool listed = false;
   if (outputs != nullptr && outputs->listings.top != nullptr) {
@@ -221,23 +265,22 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   }
   // A listing that was not written whole tells nothing: the image is walked
   // again, from its start, for its verdict.
-  if (listed && !walk_and_judge(check, verdict.image, image, span, verdict.path, listing.file,
+  if (listed && !walk_and_judge(check, verdict.image, image, span, verdict.path, listing.file.text,
                                 verdict.troubles)) {
-    if (image != nullptr) std::rewind(image);
     walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, verdict.troubles);
   } else if (!listed) {
     walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, verdict.troubles);
   }
-  if (outputs != nullptr && outputs->copies.top != nullptr && image != nullptr &&
-      !verdict.image.unjudged && (verdict.image.cases & CASE_UNREADABLE) == 0)
-    fix_image(check, image, span, place, known ? &source : nullptr);
+  if (outputs != nullptr && outputs->copies.top != nullptr && opened && !verdict.image.unjudged &&
+      (verdict.image.cases & CASE_UNREADABLE) == 0)
+    fix_image(check, image, span, place, source);
   // Only read: nothing is lost if closing fails. Closed before its listing
   // takes its place, which Windows refuses while the image is open under a
   // name the listing replaces (a hard link).
-  if (image != nullptr) std::fclose(image);
+  close_image(file);
   if (listed)
-    keep_output(*outputs, outputs->listings, listing, place.path, place.below_start,
-                known ? &source : nullptr, verdict.troubles);
+    keep_output(*outputs, outputs->listings, listing, place.path, place.below_start, source,
+                verdict.troubles);
 }
 
 void finish_image_check(ImageCheck &check) {

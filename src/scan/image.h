@@ -23,10 +23,9 @@ struct Span {
   std::int64_t size;   // the bytes from there on, -1 when there is no image to measure
 };
 
-// Measures the image open on `image` (null when it could not be opened) and
-// reads its front; the walk begins past a header when `past_header` and
-// there is one.
-Span span_of(std::FILE *image, bool past_header);
+// Reads the front of the image of `image`, of `size` bytes (-1: no image);
+// the walk begins past a header when `past_header` and there is one.
+Span span_of(const ImageReader &image, std::int64_t size, bool past_header);
 
 // The most diagnostics one walk gives: the trailing-bytes warning, and the
 // failure that ends it.

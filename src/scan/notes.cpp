@@ -23,7 +23,7 @@ constexpr std::size_t HEADER_SIDES_AT = 4;
 // (the medium, not the image's end) is kept: no note may be told from bytes
 // that were not read.
 struct Reader {
-  std::FILE *image;
+  ImageReader image;
   std::int64_t start;
   int error;              // the system's reason, 0 while every read went well
   std::int64_t error_at;  // where the failed read was, from the file's start
@@ -32,16 +32,13 @@ struct Reader {
 // Reads `size` bytes at `offset` (from the reader's start); false unless all
 // of them came.
 bool read_at(Reader &reader, std::int64_t offset, std::uint8_t *bytes, std::size_t size) {
-  errno = 0;
-  std::size_t got = 0;
-  if (seek_to(reader.image, reader.start + offset, SEEK_SET) == 0) {
-    errno = 0;
-    got = std::fread(bytes, 1, size, reader.image);
-    if (got == size) return true;
-    if (!std::ferror(reader.image)) return false;  // the image's end
-  }
+  int error = 0;
+  const std::size_t got =
+      reader.image.read_at(reader.image.context, reader.start + offset, bytes, size, &error);
+  if (got == size) return true;
+  if (error == 0) return false;  // the image's end
   if (reader.error == 0) {
-    reader.error = errno != 0 ? errno : EIO;
+    reader.error = error;
     reader.error_at = reader.start + offset + static_cast<std::int64_t>(got);
   }
   return false;
@@ -175,11 +172,11 @@ std::int64_t sides_after_header(Reader &reader, std::int64_t size) {
 
 }  // namespace
 
-Front read_front(std::FILE *image, std::int64_t size) {
+Front read_front(const ImageReader &image, std::int64_t size) {
   Front front{false, 0, 0};
   std::uint8_t bytes[HEADER_SIDES_AT + 1] = {};
   // A header is all of its 16 bytes: a shorter file is none, whatever it begins with.
-  if (image == nullptr || size < HEADER_SIZE) return front;
+  if (image.read_at == nullptr || size < HEADER_SIZE) return front;
   Reader reader{image, 0, 0, -1};
   if (read_at(reader, 0, bytes, sizeof bytes)) {
     front.headered = std::memcmp(bytes, HEADER_MAGIC, sizeof HEADER_MAGIC) == 0;
@@ -189,7 +186,7 @@ Front read_front(std::FILE *image, std::int64_t size) {
   return front;
 }
 
-int ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size, bool *cut) {
+int ends_in_cut_side(const ImageReader &image, std::int64_t start, std::int64_t size, bool *cut) {
   Reader reader{image, start, 0, -1};
   *cut = size > 0 && last_side_cut(reader, size);
   return reader.error;
@@ -221,7 +218,7 @@ void deny_cure(Notes &notes) {
 const char READING_FAILED_NOTE[] =
     "reading failed: the medium is at fault, not the image; copy it off and scan the copy";
 
-Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outcome) {
+Notes find_notes(const ImageReader &image, const Front &front, const ImageOutcome &outcome) {
   Notes notes{};
   Reader reader{image, outcome.start, 0, -1};
   if (outcome.size == 0) {
@@ -232,7 +229,7 @@ Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outco
     add(notes, CASE_EMPTY,
         outcome.start > 0 ? "nothing after its 16-byte header: no side to list"
                           : "an empty file: no side to list");
-  } else if (image != nullptr && outcome.size >= 0 && front.read_error == 0) {
+  } else if (image.read_at != nullptr && outcome.size >= 0 && front.read_error == 0) {
     // (An image whose first bytes could not be read tells nothing more.)
     if (front.headered && outcome.start == 0) {
       // Walked from the first byte: the header is taken for a side's start.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/exit_status.h"
+#include "common/platform.h"
 
 namespace tolvane {
 
@@ -21,9 +22,9 @@ struct Front {
   int read_error;  // the system's reason when reading them failed, else 0
 };
 
-// Reads the first bytes of the image open on `image`, of `size` bytes (none
-// when it is null or `size` is below 4).
-Front read_front(std::FILE *image, std::int64_t size);
+// Reads the first bytes of the image of `image`, of `size` bytes (none when
+// there is no image, or `size` is below a header's).
+Front read_front(const ImageReader &image, std::int64_t size);
 
 // What the walk of one image gave, as far as the notes need it.
 struct ImageOutcome {
@@ -64,15 +65,15 @@ struct Notes {
   std::int64_t read_error_at;
 };
 
-// The notes on the image open on `image`, whose front is `front`, after its
-// walk gave `outcome`, each one line without its line end, in a fixed order.
-Notes find_notes(std::FILE *image, const Front &front, const ImageOutcome &outcome);
+// The notes on the image of `image`, whose front is `front`, after its walk
+// gave `outcome`, each one line without its line end, in a fixed order.
+Notes find_notes(const ImageReader &image, const Front &front, const ImageOutcome &outcome);
 
-// Tells whether the `size` bytes from `start` of the image open on `image`
+// Tells whether the `size` bytes from `start` of the image of `image`
 // end in a side cut short (past the last whole side, a side's start, not
 // bytes appended) into `cut`. Returns 0, or the system's reason when the
 // bytes that tell could not be read.
-int ends_in_cut_side(std::FILE *image, std::int64_t start, std::int64_t size, bool *cut);
+int ends_in_cut_side(const ImageReader &image, std::int64_t start, std::int64_t size, bool *cut);
 
 // What the notes on a header in front and on a side cut short offer as the
 // cure, at their ends.

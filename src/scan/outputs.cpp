@@ -167,17 +167,25 @@ bool held_lies_in_collection(Outputs &outputs, OutputTree &tree) {
 bool same_bytes_in(Folder *folder, const char *left, const char *right) {
   static unsigned char left_room[16 * 1024];
   static unsigned char right_room[sizeof left_room];
-  std::FILE *const one = open_image_in(folder, left);
-  std::FILE *const other = open_image_in(folder, right);
-  bool same = one != nullptr && other != nullptr;
-  while (same) {
-    const std::size_t got = std::fread(left_room, 1, sizeof left_room, one);
-    same = std::fread(right_room, 1, sizeof right_room, other) == got &&
-           std::memcmp(left_room, right_room, got) == 0 && !std::ferror(one) && !std::ferror(other);
-    if (got < sizeof left_room) break;
+  ImageFile one;
+  ImageFile other;
+  bool same = open_image_in(folder, left, one) && open_image_in(folder, right, other) &&
+              one.size >= 0 && one.size == other.size;
+  const ImageReader one_reader = reader_of(one);
+  const ImageReader other_reader = reader_of(other);
+  for (std::int64_t at = 0; same && at < one.size;) {
+    const std::int64_t left_bytes = one.size - at;
+    const std::size_t wanted = left_bytes < static_cast<std::int64_t>(sizeof left_room)
+                                   ? static_cast<std::size_t>(left_bytes)
+                                   : sizeof left_room;
+    int error = 0;
+    same = one_reader.read_at(one_reader.context, at, left_room, wanted, &error) == wanted &&
+           other_reader.read_at(other_reader.context, at, right_room, wanted, &error) == wanted &&
+           std::memcmp(left_room, right_room, wanted) == 0;
+    at += static_cast<std::int64_t>(wanted);
   }
-  if (one != nullptr) std::fclose(one);
-  if (other != nullptr) std::fclose(other);
+  close_image(one);
+  close_image(other);
   return same;
 }
 
@@ -253,13 +261,7 @@ bool start_output(Outputs & /*outputs*/, OutputTree &tree, const Text &path,
   append(tree.name, name);
   append(tree.name, tree.suffix);
   file.folder = folder;
-  errno = 0;
-  file.file = create_new_file_in(folder, file.temporary, tree.text);
-  int error = file.file == nullptr ? (errno != 0 ? errno : EIO) : 0;
-  if (error == 0) {
-    error = stream_identity(file.file, &file.identity);
-    if (error != 0) drop_file(file);
-  }
+  const int error = create_new_file_in(folder, tree.text, file.file);
   if (error != 0) {
     add_message(messages, "cannot write %s '%s': %s", tree.what,
                 shown_file(tree, path, below_start), std::strerror(error));
@@ -270,21 +272,14 @@ bool start_output(Outputs & /*outputs*/, OutputTree &tree, const Text &path,
 
 bool keep_output(Outputs &outputs, OutputTree &tree, OutputFile &file, const Text &path,
                  std::size_t below_start, const FileIdentity *source, Text &messages) {
-  // The reason of a failed write, or else of a failed close, or else of the rename.
-  const bool lost = std::ferror(file.file) != 0;
-  int error = lost ? errno : 0;
-  errno = 0;
-  const bool closed = std::fclose(file.file) == 0;
-  if (!closed && error == 0) error = errno;
+  // The reason of a failed write or close, or else of the rename.
+  const int unwritten = close_new_file(file.file);
+  const bool lost = unwritten != 0;
   const char *const shown = shown_file(tree, path, below_start);
-  if (lost || !closed) {
-    if (error == 0) error = EIO;
-  } else {
-    error = rename_new_in(file.folder, file.temporary, tree.name.data);
-  }
+  int error = lost ? unwritten : rename_new_in(file.folder, file.file.name, tree.name.data);
   FileIdentity there{0, 0};
   bool there_is_folder = false;
-  if (!lost && closed && error != 0 &&
+  if (!lost && error != 0 &&
       identity_in(file.folder, tree.name.data, &there, &there_is_folder) == 0) {
     // Something is there: replaced only when it is neither an image the scan
     // checks nor a file it wrote itself.
@@ -293,15 +288,15 @@ bool keep_output(Outputs &outputs, OutputTree &tree, OutputFile &file, const Tex
       error = EISDIR;
     } else if (source != nullptr && same_identity(there, *source)) {
       if (tree.kind == KNOWN_COPY) {
-        remove_in(file.folder, file.temporary);
+        remove_in(file.folder, file.file.name);
         add_message(messages, "cannot write copy '%s': it is the image itself", shown);
         return false;
       }
       // A listing in the place of another name of its own image: the image
       // keeps its own name.
-      error = rename_in(file.folder, file.temporary, tree.name.data);
+      error = rename_in(file.folder, file.file.name, tree.name.data);
     } else if (known != nullptr) {
-      remove_in(file.folder, file.temporary);
+      remove_in(file.folder, file.file.name);
       const char *const other = outputs.known.paths.data + known->path_at;
       if (known->kind == KNOWN_IMAGE) {
         add_message(messages, "cannot write %s '%s': it would replace the image '%s'", tree.what,
@@ -316,8 +311,8 @@ bool keep_output(Outputs &outputs, OutputTree &tree, OutputFile &file, const Tex
                held_lies_in_collection(outputs, tree)) {
       // An image below the folder scanned: left as it is. One that holds the
       // copy's very bytes already (the copy of an earlier run) is the copy.
-      const bool same = same_bytes_in(file.folder, file.temporary, tree.name.data);
-      remove_in(file.folder, file.temporary);
+      const bool same = same_bytes_in(file.folder, file.file.name, tree.name.data);
+      remove_in(file.folder, file.file.name);
       if (same) {
         remember(outputs.known, there, shown, tree.kind);
         return true;
@@ -327,25 +322,25 @@ bool keep_output(Outputs &outputs, OutputTree &tree, OutputFile &file, const Tex
                   shown);
       return false;
     } else {
-      error = rename_in(file.folder, file.temporary, tree.name.data);
+      error = rename_in(file.folder, file.file.name, tree.name.data);
     }
-  } else if (!lost && closed && error != 0) {
+  } else if (!lost && error != 0) {
     // Nothing there after all (a system that cannot refuse to replace).
-    error = rename_in(file.folder, file.temporary, tree.name.data);
+    error = rename_in(file.folder, file.file.name, tree.name.data);
   }
   if (error == 0) {
-    remember(outputs.known, file.identity, shown, tree.kind);
+    remember(outputs.known, file.file.identity, shown, tree.kind);
     return true;
   }
   // A file cut short, or one that cannot take its place, is none.
-  remove_in(file.folder, file.temporary);
+  remove_in(file.folder, file.file.name);
   add_message(messages, "cannot write %s '%s': %s", tree.what, shown, std::strerror(error));
   return false;
 }
 
 void drop_file(OutputFile &file) {
-  std::fclose(file.file);
-  remove_in(file.folder, file.temporary);
+  close_new_file(file.file);
+  remove_in(file.folder, file.file.name);
 }
 
 }  // namespace tolvane

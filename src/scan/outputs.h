@@ -78,10 +78,8 @@ bool is_output_folder(const Outputs &outputs, const FileIdentity &folder);
 
 // A file being written.
 struct OutputFile {
-  std::FILE *file;
+  NewFile file;    // its text goes to `file.text`; a copy's bytes through write_new_file()
   Folder *folder;  // the tree's held folder it goes into
-  char temporary[TEMPORARY_NAME_SIZE];
-  FileIdentity identity;
 };
 
 // Starts the file of the image called `name`, at `path` whose part below the

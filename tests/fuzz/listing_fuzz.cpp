@@ -68,8 +68,9 @@ tolvane::testing::WalkOutcome walk(const std::vector<std::uint8_t> &image, std::
   std::FILE *out = open_memstream(&out_buffer, &out_size);
   if (stream == nullptr || out == nullptr) std::abort();
   errors.begin();
-  const int status = tolvane::list_image(tolvane::Walk{stream, PATH, out, tolvane::NAMES_RAW},
-                                         static_cast<std::int64_t>(image.size()));
+  const int status = tolvane::list_image(
+      tolvane::Walk{tolvane::testing::stream_reader(stream), PATH, out, tolvane::NAMES_RAW},
+      static_cast<std::int64_t>(image.size()));
   std::string err = errors.end();
   std::fclose(stream);
   return tolvane::testing::WalkOutcome{status, take(out, out_buffer, out_size), std::move(err)};

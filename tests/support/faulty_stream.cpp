@@ -206,4 +206,33 @@ std::FILE *open_flaky_output(std::size_t good_writes,
 #endif
 }
 
+namespace {
+
+std::size_t read_stream(void *context, std::int64_t offset, void *buffer, std::size_t size,
+                        int *error) {
+  auto *const stream = static_cast<std::FILE *>(context);
+  *error = 0;
+  errno = 0;
+#if defined(_WIN32)
+  const bool sought = _fseeki64(stream, offset, SEEK_SET) == 0;
+#else
+  const bool sought = fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+  if (!sought) {
+    *error = errno != 0 ? errno : EIO;
+    return 0;
+  }
+  errno = 0;
+  const std::size_t got = std::fread(buffer, 1, size, stream);
+  if (got < size && std::ferror(stream)) {
+    *error = errno != 0 ? errno : EIO;
+    std::clearerr(stream);
+  }
+  return got;
+}
+
+}  // namespace
+
+ImageReader stream_reader(std::FILE *stream) { return ImageReader{read_stream, stream}; }
+
 }  // namespace tolvane::testing

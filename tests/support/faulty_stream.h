@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/platform.h"
+
 namespace tolvane::testing {
 
 enum class Fault {
@@ -49,5 +51,10 @@ std::FILE *open_vanishing_output(std::size_t good_writes);
 // `good_writes` fails, with EIO, as a medium that fails once; every later
 // write is taken again, and the bytes it takes are added to `taken_after`.
 std::FILE *open_flaky_output(std::size_t good_writes, std::size_t *taken_after);
+
+// The walk's reader of `stream`, which must outlive it: each read a seek to
+// its offset and a read of the stream, whose failures (and silences) reach
+// the walk as they come.
+ImageReader stream_reader(std::FILE *stream);
 
 }  // namespace tolvane::testing

@@ -37,7 +37,7 @@ Capture::~Capture() { err_.stop(); }
 RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
   out_.clear();
   RunResult result;
-  result.status = list_image(Walk{image, IMAGE_PATH, out_.get(), names}, size);
+  result.status = list_image(Walk{stream_reader(image), IMAGE_PATH, out_.get(), names}, size);
   result.out = out_.text();
   result.err = err_.take();
   return result;
