@@ -14,14 +14,14 @@
 # With TOLVANE_BENCH_STRICT=1 a scan over its guard fails the run.
 set -euo pipefail
 scan=$1 tool=$2 floor=$3 maker=$4 work=$5
-for needed in hyperfine valgrind; do
-  command -v "$needed" >/dev/null || { echo "collection.sh: $needed is needed (apt-get install hyperfine valgrind)" >&2; exit 1; }
+for needed in hyperfine valgrind strace; do
+  command -v "$needed" >/dev/null || { echo "collection.sh: $needed is needed (apt-get install hyperfine valgrind strace)" >&2; exit 1; }
 done
 images=2000
 folder=$work/collection
 rm -rf "$folder"
 mkdir -p "$folder"
-"$maker" "$work/one.fds" 2 >/dev/null
+blocks=$("$maker" "$work/one.fds" 2)
 for i in $(seq -w 1 "$images"); do ln "$work/one.fds" "$folder/game-$i.fds"; done
 
 # The scan must find every image sound, as the tool does.
@@ -48,6 +48,23 @@ i_scan=$(instructions "$scan" "$folder")
 i_tool=$(($(instructions "$tool" "$folder/game-0001.fds") * images))
 i_floor=$(($(instructions "$floor" "$folder/game-0001.fds") * images))
 
+# System calls an image: the scan's over the folder, less its start-up (a
+# folder of no image), over the images. Exact: each block one read, and
+# beside them the image's open, its measure and its close; with -o, the new
+# file, the measure that tells it apart from every other file the run wrote,
+# its one write, its close and its rename.
+calls() {  # arguments... -> the system calls of tolvane-scan with them
+  strace -c -o "$work/calls.log" "$scan" "$@" >/dev/null
+  awk '$NF == "total" {print $4}' "$work/calls.log"
+}
+mkdir -p "$work/no-image"
+rm -rf "$work/listings" "$work/listings-none"
+per_image=$(( ($(calls "$folder") - $(calls "$work/no-image")) / images ))
+per_listed=$(( ($(calls -o "$work/listings" "$folder") - $(calls -o "$work/listings-none" "$work/no-image")) / images ))
+rm -rf "$work/listings" "$work/listings-none"
+call_verdict=ok
+[ "$per_image" -le $((blocks + 3)) ] && [ "$per_listed" -le $((blocks + 8)) ] || call_verdict=OVER
+
 printf '%-44s %12s %16s\n' "$images typical images" "time (ms)" "instructions"
 printf '%-44s %12s %16s\n' "tolvane-scan FOLDER (one process)" "$t_scan" "$i_scan"
 printf '%-44s %12s %16s\n' "for f in FOLDER/*.fds; do tolvane \"\$f\"; done" "$t_tool" "$i_tool"
@@ -57,7 +74,9 @@ verdict=ok
 awk -v r="$ratio" 'BEGIN {exit !(r <= 0.2)}' || verdict=OVER
 echo "tolvane-scan's time over the bare loop's: $ratio (guard: at most 0.2) $verdict"
 echo "A loop's instructions are one process's times $images, its shell's own left out."
-if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && [ "$verdict" != ok ]; then
+echo "tolvane-scan's system calls an image of $blocks blocks: $per_image (at most $((blocks + 3)))," \
+  "with -o $per_listed (at most $((blocks + 8))) $call_verdict"
+if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && { [ "$verdict" != ok ] || [ "$call_verdict" != ok ]; }; then
   echo "collection.sh: tolvane-scan misses its guard" >&2
   exit 1
 fi

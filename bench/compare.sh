@@ -10,8 +10,9 @@
 #
 # The targets, by kind; with TOLVANE_BENCH_STRICT=1 a figure that misses an
 # exact target or a guard fails the run:
-# - exact: read calls and bytes read at most the floor's, read calls equal
-#   to the blocks walked, the same heap as the floor's, the peak of heap and
+# - exact: bytes read at most the floor's, read calls equal to the blocks
+#   walked (one pread a block: each side's header, each entry's), no more system calls in all
+#   than the floor's, no more heap than the floor's, the peak of heap and
 #   stack at most one 4 KiB page over the floor's; no slack.
 # - guard: instructions, at every size, dynamic and static, at most 1.10 of
 #   the floor's, and the static build's typical image at most 0.70: against
@@ -110,12 +111,16 @@ heap() {  # program image -> bytes the program allocates on the heap, by memchec
     awk '/total heap usage/ {gsub(",", "", $(NF - 2)); print $(NF - 2)}'
 }
 
-reads() {  # program image -> "calls bytes" of read(2) on the image
-  strace -y -e trace=read -o "$work/strace.log" "$1" "$2" >/dev/null
+reads() {  # program image -> "calls bytes" of read(2) and pread(2) on the image
+  strace -y -e trace=read,pread64 -o "$work/strace.log" "$1" "$2" >/dev/null
   awk -F'= ' -v image="<$(realpath "$2")>" 'index($0, image) {calls++; bytes += $NF}
     END {print calls + 0, bytes + 0}' "$work/strace.log"
 }
 
+calls() {  # program image -> the system calls it makes in all, start-up included
+  strace -f -c -o "$work/calls.log" "$1" "$2" >/dev/null
+  awk '$NF == "total" {print $4}' "$work/calls.log"
+}
 per_entry() { awk -v v="$1" -v n="$2" -v scale="${3:-1}" 'BEGIN {printf "%.1f", v * scale / n}'; }
 
 rows=()
@@ -142,7 +147,8 @@ read_rows() {  # label image blocks
   local c_tool b_tool c_floor b_floor
   read -r c_tool b_tool < <(reads "$tool" "$2")
   read -r c_floor b_floor < <(reads "$floor" "$2")
-  row "$1: read calls on the image" "$c_tool" "$c_floor" 1.00 exact
+  # The floor reads stdio's 4 KiB blocks; the tool one call a block it walks.
+  row "$1: read calls on the image" "$c_tool" "$c_floor" - reported
   equal "$1: read calls, blocks walked" "$c_tool" "$3"
   row "$1: bytes read" "$b_tool" "$b_floor" 1.00 exact
 }
@@ -156,7 +162,8 @@ row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" - reported
 i_floor_typical=$(instructions "$floor" "$typical")
 row "typical: instructions" "$(instructions "$tool" "$typical")" "$i_floor_typical" 1.10 guard
 within_page "typical: peak heap and stack (bytes)" "$(held "$tool" "$typical")" "$(held "$floor" "$typical")"
-equal "typical: heap bytes allocated" "$(heap "$tool" "$typical")" "$(heap "$floor" "$typical")"
+row "typical: heap bytes allocated" "$(heap "$tool" "$typical")" "$(heap "$floor" "$typical")" 1.00 exact
+row "typical: system calls in all" "$(calls "$tool" "$typical")" "$(calls "$floor" "$typical")" 1.00 exact
 read_rows typical "$typical" "$typical_blocks"
 
 i_floor_many=$(instructions "$floor" "$many")
@@ -184,8 +191,8 @@ fi
 
 printf '%-40s %14s %14s %7s %9s\n' "figure" "tolvane" "floor" "ratio" "target"
 printf '%s\n' "${rows[@]}"
-echo "blocks walked: the 4 KiB blocks that hold a header byte; each read call fetches one block,"
-echo "so the tool reading no more than them means it never fetches a block of file data alone."
+echo "blocks walked: each side's header and each entry's; the tool reads each with one call at its"
+echo "offset and nothing else, so it never reads a byte of file data."
 echo "Times and peak RSS move from run to run: the floor measured against a copy of"
 echo "itself here differed by up to 2% in median time and 1.1% in random-layout peak RSS, and"
 echo "single runs of the large image have differed by over 10% in time on a 2-core machine."

@@ -1,4 +1,5 @@
-// Writes the benchmark images: a typical two-side disk and a sparse one past 2 GiB.
+// Writes the benchmark images: a typical two-side disk and a sparse one past
+// 2 GiB; prints the blocks the walk reads in it.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -45,29 +46,10 @@ bool write_side(int fd, const SideDescription &side, off_t start) {
   return true;
 }
 
-// The 4 KiB blocks that hold a byte the walk reads: what a reader that
-// never reads file data has to fetch.
-long touched_blocks(long sides) {
-  long blocks = 0;
-  long last = -1;
-  const auto touch = [&](long long first, long long count) {
-    for (long long block = first / 4096; block <= (first + count - 1) / 4096; ++block)
-      if (block != last) {
-        ++blocks;
-        last = static_cast<long>(block);
-      }
-  };
-  for (long side = 0; side < sides; ++side) {
-    const SideDescription described = typical_side(0, 0);
-    long long at = static_cast<long long>(side) * SIDE_BYTES;
-    touch(at, SIDE_HEADER_BYTES);
-    at += SIDE_HEADER_BYTES;
-    for (const FileDescription &file : described.files) {
-      touch(at, ENTRY_HEAD_BYTES);
-      at += ENTRY_HEAD_BYTES + file.data_size;
-    }
-  }
-  return blocks;
+// The blocks the walk reads, one call each: each side's header, and each
+// entry's file header with its data block's code.
+long walked_blocks(long sides) {
+  return sides * static_cast<long>(1 + typical_side(0, 0).files.size());
 }
 
 bool write_image(const std::string &path, long sides) {
@@ -98,6 +80,6 @@ int main(int argc, char **argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::cout << touched_blocks(sides) << "\n";
+  std::cout << walked_blocks(sides) << "\n";
   return 0;
 }

@@ -3,7 +3,7 @@
 # strace's fault injection, and checks what the tool makes of it. Every call
 # from the tool's first own one on (opening its image, or asking whether
 # standard error is a terminal) is failed in turn: open, fstat, fcntl, lseek,
-# read, write, ioctl, readlink, close, and memory: mmap and munmap fail with
+# read and pread, write, ioctl, readlink, close, and memory: mmap and munmap fail with
 # ENOMEM, and brk is answered as the kernel answers a refusal, with the old
 # break. The dynamic loader's calls and the C library's start-up come before
 # and are left alone. Each faulty run must:
@@ -39,7 +39,7 @@
 #   A CASE is an image path (a missing one too), or --no-argument; --only
 #   fails those calls alone (read, say, for images of many entries).
 set -euo pipefail
-calls=openat,newfstatat,fstat,fcntl,lseek,read,write,ioctl,readlink,close,mmap,munmap,brk,getdents64
+calls=openat,newfstatat,fstat,fcntl,lseek,read,pread64,write,ioctl,readlink,close,mmap,munmap,brk,getdents64
 calls=$calls,mkdir,mkdirat,renameat,renameat2,unlinkat
 failed_calls=$calls
 if [ "${1:-}" = --only ]; then
@@ -230,7 +230,7 @@ for case in "$@"; do
       echo "$what: a failed close of standard output gave status $status" >&2
       exit 1
     fi
-    if [ "$name" = read ] && [ "$descriptor" = 3 ] && { [ "$status" != 9 ] ||
+    if { [ "$name" = read ] || [ "$name" = pread64 ]; } && [ "$descriptor" = 3 ] && { [ "$status" != 9 ] ||
       [ "$(tail -n 1 "$work/err")" != "$tool: Can't read disk image '$case': Input/output error" ]; }; then
       echo "$what: a failed read of the image gave status $status:" >&2
       cat "$work/err" >&2

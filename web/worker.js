@@ -4,37 +4,14 @@
 // which the page's build puts before this script; the page hands this worker
 // the programs and the files.
 "use strict";
-const { WASI, Fd, Inode, File, Directory, OpenFile, PreopenDirectory } = browserWasiShim;
-const defs = browserWasiShim.wasi;
+const { WASI, File, Directory, OpenFile, PreopenDirectory } = browserWasiShim;
 
 const programs = new Map(); // name -> WebAssembly.Module
 let chosen = new Map(); // path -> Uint8Array, the files the user chose
 
-// The null device, which the scan writes the listings it keeps nowhere to:
-// whatever is written to it is gone.
-class NullStream extends Fd {
-  fd_write(data) {
-    return { ret: 0, nwritten: data.byteLength };
-  }
-  fd_fdstat_get() {
-    return { ret: 0, fdstat: new defs.Fdstat(defs.FILETYPE_CHARACTER_DEVICE, 0) };
-  }
-  fd_filestat_get() {
-    return { ret: 0, filestat: new defs.Filestat(0n, defs.FILETYPE_CHARACTER_DEVICE, 0n) };
-  }
-}
-class NullDevice extends Inode {
-  path_open() {
-    return { ret: 0, fd_obj: new NullStream() };
-  }
-  stat() {
-    return new defs.Filestat(this.ino, defs.FILETYPE_CHARACTER_DEVICE, 0n);
-  }
-}
-
 // A file in memory is never waited for, so whether its reads may wait
-// (O_NONBLOCK, which the programs clear on every image they open, a copy they
-// check among them) changes nothing: the shim would refuse the change.
+// (O_NONBLOCK, which the programs clear on an image that is a device, never
+// on a file) changes nothing: the shim would refuse the change.
 OpenFile.prototype.fd_fdstat_set_flags = () => 0;
 
 // A chosen file, read-only, which tells the page when a program opens it.
@@ -91,7 +68,6 @@ function run(program, args, onOpened) {
     new OpenFile(stdout),
     new OpenFile(stderr),
     new PreopenDirectory(".", treeOf(chosen, onOpened)),
-    new PreopenDirectory("/dev", new Map([["null", new NullDevice()]])),
     listings,
     fixed,
   ];

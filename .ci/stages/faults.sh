@@ -11,12 +11,12 @@ mkdir -p "$shapes/deep/l/l/l/l/l/l/l/l/l/l/l/l"
 cp "$shapes/published/headered.fds" "$shapes/deep/l/l/l/l/l/l/l/l/l/l/l/l/x.fds"
 cp "$shapes/published/cut.fds" "$shapes/deep/z.fds"
 # Every call on the game and the ways a run can start; the reads and the
-# writes alone on the images of many entries, whose entries straddle
-# stdio's blocks and whose listings fill several of its buffers.
+# writes alone on the images of many entries, each entry a read of its own,
+# whose listings fill several of stdio's buffers.
 {
   tools/inject-faults.sh "$tool" examples/demo.fds "$shapes/appended.fds" \
     "$shapes/second-side.fds" --no-argument "$shapes/missing.fds" &&
-    tools/inject-faults.sh --only read,write "$tool" "$shapes/many-empty.fds" "$shapes/many-small.fds" &&
+    tools/inject-faults.sh --only pread64,write "$tool" "$shapes/many-empty.fds" "$shapes/many-small.fds" &&
     tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published" "$shapes/deep"
 } >build-faults/faults.log || { cat build-faults/faults.log; exit 1; }
 cat build-faults/faults.log

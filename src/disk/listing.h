@@ -35,7 +35,7 @@ extern const Reporter STANDARD_ERROR_REPORTER;
 // What every step of the walk over one image shares.
 struct Walk {
   ImageReader image;  // each block read at its offset, with one call
-  const char *path;   // names the image in the diagnostic of a failed read or seek
+  const char *path;   // names the image in the diagnostic of a failed read
   std::FILE *out;     // takes the listing
   NameBytes names;
   Reporter reporter = STANDARD_ERROR_REPORTER;  // takes the diagnostics
@@ -50,7 +50,7 @@ struct Walk {
 // its status, or at the first line that `out` failed to take, with
 // EXIT_WRITE_ERROR and no diagnostic: the caller reports a lost listing once,
 // whenever it was lost, and sees that nothing reaches `out` after the gap. A
-// failed read or seek ends the walk with EXIT_READ_ERROR and the system's
+// failed read ends the walk with EXIT_READ_ERROR and the system's
 // reason; it is never taken for the image's end.
 ExitStatus list_image(const Walk &walk, std::int64_t image_size);
 

@@ -49,8 +49,7 @@ function native(program, args) {
     return run.status ?? `signal ${run.signal}`;
   });
 }
-// The WASI host gives the program this folder as ".", and /dev for the null
-// device the scan sends the listings it keeps nowhere to. A program with no
+// The WASI host gives the program this folder as ".". A program with no
 // path of its own to find names itself by its first argument: the native
 // program's path, so that the diagnostics' prefixes compare too.
 function wasm(program, args) {
@@ -59,7 +58,7 @@ function wasm(program, args) {
       version: "preview1",
       args: [join(nativeFolder, program), ...args],
       env: {},
-      preopens: { ".": ".", "/dev": "/dev" },
+      preopens: { ".": "." },
       stdout,
       stderr,
       returnOnExit: true,
