@@ -42,10 +42,6 @@ void close_folder(Folder *folder);
 // The identity of a folder held open. Returns 0, or the system's error number.
 int folder_identity(Folder *folder, FileIdentity *identity);
 
-// The identity of the file open on `stream`. Returns 0, or the system's
-// error number.
-int stream_identity(std::FILE *stream, FileIdentity *identity);
-
 // What `name` in `folder` is, a link not followed: whether it is a folder,
 // and its identity. Returns 0, or the system's error number (ENOENT for
 // nothing there).

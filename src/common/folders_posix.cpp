@@ -83,13 +83,6 @@ int folder_identity(Folder *folder, FileIdentity *identity) {
   return 0;
 }
 
-int stream_identity(std::FILE *stream, FileIdentity *identity) {
-  struct stat status;
-  if (fstat(fileno(stream), &status) != 0) return errno;
-  *identity = identity_from(status);
-  return 0;
-}
-
 int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder) {
   struct stat status;
   if (fstatat(folder->descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;

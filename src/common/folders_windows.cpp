@@ -154,20 +154,6 @@ int hold_folder(wchar_t *path, bool follow, Folder **folder) {
   return 0;
 }
 
-// A stream over the handle of a file just opened; null when none can be made
-// (the handle is then closed).
-std::FILE *stream_of(HANDLE handle, int flags, const char *mode) {
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
-  if (descriptor < 0) {
-    CloseHandle(handle);
-    return nullptr;
-  }
-  std::FILE *const stream = _fdopen(descriptor, mode);
-  if (stream == nullptr) _close(descriptor);
-  return stream;
-}
-
 FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION &information) {
   return FileIdentity{
       information.dwVolumeSerialNumber,
@@ -231,10 +217,6 @@ int open_parent(Folder *folder, Folder **parent) {
 
 int folder_identity(Folder *folder, FileIdentity *identity) {
   return handle_identity(folder->handle, identity, nullptr);
-}
-
-int stream_identity(std::FILE *stream, FileIdentity *identity) {
-  return handle_identity(handle_of(stream), identity, nullptr);
 }
 
 int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder) {

@@ -264,13 +264,11 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
     }
   }
   // A listing that was not written whole tells nothing: the image is walked
-  // again, from its start, for its verdict.
-  if (listed && !walk_and_judge(check, verdict.image, image, span, verdict.path, listing.file.text,
-                                verdict.troubles)) {
+  // again, for its verdict.
+  const bool judged = listed && walk_and_judge(check, verdict.image, image, span, verdict.path,
+                                               listing.file.text, verdict.troubles);
+  if (!judged)
     walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, verdict.troubles);
-  } else if (!listed) {
-    walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, verdict.troubles);
-  }
   if (outputs != nullptr && outputs->copies.top != nullptr && opened && !verdict.image.unjudged &&
       (verdict.image.cases & CASE_UNREADABLE) == 0)
     fix_image(check, image, span, place, source);
