@@ -161,8 +161,10 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder) {
 
 int create_new_file_in(Folder *folder, bool text, NewFile &file) {
   file = NewFile{};
-  // A name of the process's own, and another after any that is taken.
-  static const long process = static_cast<long>(getpid());
+  // A name of the process's own, and another after any that is taken; the
+  // process asked for its number once.
+  static long process = 0;
+  if (process == 0) process = static_cast<long>(getpid());
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     std::snprintf(file.name, sizeof file.name, ".tolvane-scan-%ld-%u.tmp", process, attempt);
     const int descriptor = openat(folder->descriptor, file.name,
