@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# each set-up line on a bare Debian 12 root (mmdebstrap minbase): its commands as a user runs them, then the stages that test them, there (.ci/roots; as root: it makes roots, mounts in them and chroots there)
+# The stage bare-debian: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 . "$(dirname "$0")/../bare-roots.sh"
 needs_root "makes Debian roots with mmdebstrap, mounts /proc and /dev in them and chroots there"
-# A fresh clone on a minimal Debian 12 for each set-up line .ci/roots names.
+# A fresh clone on a minimal Debian 12 for each set-up line that a row of
+# .ci/stages.table names as a stage's root.
 # First the commands of the line's block, run as written with nothing but
 # what the line installed (and CI's ccache and shells, which no command
 # needs): each must pass, and the README's test command must run every test,
@@ -64,11 +65,15 @@ bare_root() {  # set-up-line "commands" "stages"
 
 # The roots, at most three at once beside the rest of a run (each mostly
 # waits on apt, the network, qemu or wine); a failing one stops the others.
+# The roots that take longest are made first: three at a time, the last
+# to start would hold up the run.
+longest_first=(cross-setup release-setup)
 roots=()
-while IFS='|' read -r line commands stages; do
-  # shellcheck disable=SC2086  # (each column's words, their spaces trimmed)
-  roots+=("$(echo $line)|$(echo $commands)|$(echo $stages)")
-done < <(grep -v '^#' .ci/roots)
+for first in "${longest_first[@]}"; do roots+=("$(.ci/table roots | grep "^$first|")"); done
+while IFS= read -r row; do
+  case " ${longest_first[*]} " in *" ${row%%|*} "*) continue ;; esac
+  roots+=("$row")
+done < <(.ci/table roots)
 at_once=3
 running=() failed=
 trap 'for pid in "${running[@]}"; do stop_tree "$pid"; done; wait; leave' EXIT

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# the lines and branches of the tool that the tests reach (clang, a report)
+# The stage coverage: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 # The suite on a build with clang's coverage, every process (the tool run
 # as a user runs it, and the test program) writing a profile of its own.

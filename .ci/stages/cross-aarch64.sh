@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Linux aarch64: cross build, every test under qemu-user
+# The stage cross-aarch64: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme cross-aarch64
 # The release packs the static binaries this suite tested.

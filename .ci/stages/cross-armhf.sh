@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Linux armhf (32-bit ARM): cross build, every test under qemu-user
+# The stage cross-armhf: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme cross-armhf
 # The release packs the static binaries this suite tested.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Linux i686: cross build, every test under qemu-user
+# The stage cross-i686: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme cross-i686
 # The release packs the static binaries this suite tested.

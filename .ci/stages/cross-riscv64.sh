@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Linux riscv64: cross build, every test under qemu-user
+# The stage cross-riscv64: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme cross-riscv64
 # The release packs the static binaries this suite tested.

@@ -1,4 +1,4 @@
 #!/usr/bin/env bash
-# Linux s390x (big-endian): cross build, every test under qemu-user
+# The stage cross-s390x: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme cross-s390x

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# every system call of tolvane and tolvane-scan failed in turn (strace's fault injection)
+# The stage faults: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 tool=$(host_tool build-faults)
 cmake --build build-faults --target tolvane-scan tolvane_make_shapes >/dev/null

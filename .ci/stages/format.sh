@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# clang-format on every C and C++ file
+# The stage format: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 echo "clang-format: every C and C++ file keeps the style"

@@ -1,4 +1,4 @@
 #!/usr/bin/env bash
-# fuzz the listing (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
+# The stage fuzz: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme fuzz

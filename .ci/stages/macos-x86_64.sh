@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# macOS x86_64: the tool and the test suite built and linked with zig
+# The stage macos-x86_64: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 zig_cache
 readme macos-x86_64

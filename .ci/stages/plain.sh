@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# every test on the plain build (-DTOLVANE_HARDEN=OFF)
+# The stage plain: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 cmake -S . -B build-plain -DTOLVANE_HARDEN=OFF >/dev/null
 cmake --build build-plain -j2

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# the README's build, the demo listing and the README's test command (the documents too)
+# The stage readme: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme build
 # Hardened with no option given, as a user builds it.

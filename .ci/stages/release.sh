@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# a release (static Linux binaries, Debian packages, the Windows zip, the web page, SHA256SUMS) checked, the same from another clone
+# The stage release: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 zig_cache  # the web page's programs are built with zig
 readme release

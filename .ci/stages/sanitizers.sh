@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# every test with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
+# The stage sanitizers: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 # One sanitizer build, clang's, as the fuzzer's: gcc builds every test
 # plainly in other stages, warnings as errors. CMake keeps the compiler a

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Linux x86-64: every test against the static tool
+# The stage static: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme static-tests
 tools/check-static.sh build-static/tolvane

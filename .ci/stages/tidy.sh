@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# clang-tidy: the tool, the tests, the tools, the fuzz target, the benchmark and the Windows branches
+# The stage tidy: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 # Configured only, with every optional target, so that the compilation
 # database names each file clang-tidy is to read; the test program's files

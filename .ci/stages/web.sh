@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# the web page: its programs against the native ones under Node, the page in headless chromium
+# The stage web: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 zig_cache
 readme web

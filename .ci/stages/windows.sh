@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Windows: mingw-w64 build, every test under wine, the zip unpacked and run, the README's command in wine's cmd
+# The stage windows: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 readme windows
 readme windows-zip
