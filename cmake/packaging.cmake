@@ -27,8 +27,8 @@ else()
     add_custom_command(OUTPUT ${compressed}
       COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/doc/tolvane.1 > tolvane.1.gz
       COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/doc/tolvane-scan.1 > tolvane-scan.1.gz
-      COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian > changelog.Debian.gz
-      DEPENDS doc/tolvane.1 doc/tolvane-scan.1 packaging/changelog.Debian
+      COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/debian/changelog > changelog.Debian.gz
+      DEPENDS doc/tolvane.1 doc/tolvane-scan.1 debian/changelog
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
       VERBATIM)
     add_custom_target(tolvane_compressed_docs ALL DEPENDS ${compressed})
@@ -41,9 +41,9 @@ else()
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
         COMMAND_ERROR_IS_FATAL ANY)")
     endforeach()
-    install(FILES packaging/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
+    install(FILES debian/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
       DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+    install(FILES debian/tolvane.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
       RENAME tolvane)
   else()
     install(FILES doc/tolvane.1 doc/tolvane-scan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -109,7 +109,7 @@ collection of images with the same walk, in one process.")
 # that time (dpkg-parsechangelog, of dpkg-dev, which building the Debian
 # package needs anyway); where it is missing, packages carry the time they
 # are made, and the tool, its manual and its tests are as they are.
-set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog.Debian)
+set(changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 find_program(TOLVANE_DPKG_PARSECHANGELOG dpkg-parsechangelog)
 # Read by cpack as it runs: the packages' time, and a cross package's

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install under /usr/local, and the Debian package (as root: it installs into the system)
+# The stage install: what it checks and needs is its row in .ci/stages.table.
 . "$(dirname "$0")/../lib.sh"
 needs_root "installs into /usr/local and installs the Debian package"
 host=$(host_tool build-install-host)
@@ -32,6 +32,6 @@ status=0
 hardening-check /usr/bin/tolvane >/dev/null || status=$?
 [ "$status" = 1 ]
 # Every file in the package carries the time of the changelog's latest entry.
-stamp=$(date -u -d "@$(dpkg-parsechangelog -l packaging/changelog.Debian -STimestamp)" '+%Y-%m-%d %H:%M')
+stamp=$(date -u -d "@$(dpkg-parsechangelog -l debian/changelog -STimestamp)" '+%Y-%m-%d %H:%M')
 dpkg-deb -c "$deb" | awk -v stamp="$stamp" '$4 " " $5 != stamp {print; bad = 1} END {exit bad}'
 echo "package: lintian clean, hardened, installed, lists the demo image, manual renders, files dated $stamp"
