@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,57 +152,72 @@ std::vector<std::string> screen_lines(const std::string &text) {
 // While a scan runs past a second, standard error on a terminal shows one
 // line that rewrites itself, counting, never wider than the terminal, and is
 // blanked at the end: only where no report line can cut into it on its way
-// to the same screen (standard output a file), never beside a pipe.
-TEST(Scan, ProgressOnlyWhereNoLineCanCutIntoIt) {
+// to the same screen (standard output a file), never beside a pipe. Each
+// case a test of its own, so that their scans, a second and more each, run
+// side by side.
+struct ProgressCase {
+  const char *label;
+  Target out;
+  int columns;
+  std::size_t widest;  // how wide the progress line may be, 0 for none
+};
+
+// What a test's name says of its case.
+void PrintTo(const ProgressCase &c, std::ostream *out) { *out << c.label; }
+
+class Progress : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(Progress, OnlyWhereNoLineCanCutIntoIt) {
   if (!is_posix()) GTEST_SKIP() << "a terminal for standard error alone is tested on POSIX";
+  const ProgressCase &c = GetParam();
   const std::string folder = slow_folder();
   const std::string count =
       "tolvane-scan: 30 of 30 images need attention: 30 with bytes appended\n";
-  struct Case {
-    const char *label;
-    Target out;
-    int columns;
-    std::size_t widest;  // how wide the progress line may be, 0 for none
-  };
-  const Case cases[] = {
-      {"standard output a file, a terminal of unknown width", Target{}, 0, 79},
-      {"standard output a file, a narrow terminal", Target{}, 20, 19},
-      {"standard output a pipe", Target::pipe(), 80, 0},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.label);
-    RunOptions options;
-    options.out = c.out;
-    options.err = Target::terminal();
-    options.err.columns = c.columns;
-    const RunResult scanned = run_scan({folder}, options);
-    EXPECT_EQ(scanned.status, 1);
-    EXPECT_EQ(lines_of(scanned.out, "\n").size(), 60U);
-    ASSERT_GE(scanned.err.size(), count.size());
-    EXPECT_EQ(scanned.err.substr(scanned.err.size() - count.size()), count);
-    const std::string shown = scanned.err.substr(0, scanned.err.size() - count.size());
-    if (c.widest == 0) {
-      EXPECT_EQ(shown, "");
-      continue;
-    }
-    // Each write begins with a carriage return; the last blanks the line.
-    ASSERT_EQ(shown.rfind("\rtolvane-scan: ", 0), 0U) << shown;
-    std::size_t widest = 0;
-    for (std::size_t at = 0; at < shown.size();) {
-      const std::size_t next = shown.find('\r', at + 1);
-      const std::size_t width = (next == std::string::npos ? shown.size() : next) - at - 1;
-      widest = std::max(widest, width);
-      at = next == std::string::npos ? shown.size() : next;
-    }
-    // A terminal narrower than the text gets it cut to fit.
-    if (c.widest < 30) {
-      EXPECT_EQ(widest, c.widest) << shown;
-    } else {
-      EXPECT_LE(widest, c.widest) << shown;
-    }
-    EXPECT_EQ(screen_lines(shown), std::vector<std::string>{""}) << "not blanked: " << shown;
+  RunOptions options;
+  options.out = c.out;
+  options.err = Target::terminal();
+  options.err.columns = c.columns;
+  const RunResult scanned = run_scan({folder}, options);
+  EXPECT_EQ(scanned.status, 1);
+  EXPECT_EQ(lines_of(scanned.out, "\n").size(), 60U);
+  ASSERT_GE(scanned.err.size(), count.size());
+  EXPECT_EQ(scanned.err.substr(scanned.err.size() - count.size()), count);
+  const std::string shown = scanned.err.substr(0, scanned.err.size() - count.size());
+  if (c.widest == 0) {
+    EXPECT_EQ(shown, "");
+    return;
   }
+  // Each write begins with a carriage return; the last blanks the line.
+  ASSERT_EQ(shown.rfind("\rtolvane-scan: ", 0), 0U) << shown;
+  std::size_t widest = 0;
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::size_t next = shown.find('\r', at + 1);
+    const std::size_t width = (next == std::string::npos ? shown.size() : next) - at - 1;
+    widest = std::max(widest, width);
+    at = next == std::string::npos ? shown.size() : next;
+  }
+  // A terminal narrower than the text gets it cut to fit.
+  if (c.widest < 30) {
+    EXPECT_EQ(widest, c.widest) << shown;
+  } else {
+    EXPECT_LE(widest, c.widest) << shown;
+  }
+  EXPECT_EQ(screen_lines(shown), std::vector<std::string>{""}) << "not blanked: " << shown;
 }
+
+// Each case's name, for the test of its own.
+std::string progress_case_name(const ::testing::TestParamInfo<ProgressCase> &param) {
+  const char *const names[] = {"FileOnAnUnknownWidth", "FileOnANarrowTerminal", "Pipe"};
+  return names[param.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scan, Progress,
+    ::testing::Values(ProgressCase{"standard output a file, a terminal of unknown width", Target{},
+                                   0, 79},
+                      ProgressCase{"standard output a file, a narrow terminal", Target{}, 20, 19},
+                      ProgressCase{"standard output a pipe", Target::pipe(), 80, 0}),
+    progress_case_name);
 
 // Both streams on one terminal, images needing attention on the way: no line
 // of the screen holds both progress text and a report line.
