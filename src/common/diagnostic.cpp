@@ -104,6 +104,16 @@ std::size_t make_terminal_safe(char *text, std::size_t length) {
   return to;
 }
 
+bool is_utf8(const char *text, std::size_t length) {
+  const auto *const bytes = reinterpret_cast<const unsigned char *>(text);
+  for (std::size_t at = 0; at < length;) {
+    const std::size_t size = utf8_sequence(bytes + at, length - at);
+    if (size == 0) return false;
+    at += size;
+  }
+  return true;
+}
+
 // C variadic functions so that the compiler checks every format against its
 // arguments, as it does for printf.
 void diagnose(const char *format, ...) {  // NOLINT(cert-dcl50-cpp)

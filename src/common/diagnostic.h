@@ -31,6 +31,9 @@ const char *program_name();
 // more than `length`.
 std::size_t make_terminal_safe(char *text, std::size_t length);
 
+// True when the `length` bytes of `text` are valid UTF-8 throughout.
+bool is_utf8(const char *text, std::size_t length);
+
 // Writes program_name(), ": " and the formatted message, which carries its
 // own line end, as one write. When standard error is a terminal, everything
 // before that line end is made terminal safe, so that text from outside (the

@@ -85,6 +85,7 @@ ExitStatus list_files(const Walk &walk, std::int64_t at, unsigned file_count) {
     }
     FileHeader file = decode_file_header(entry);
     if (walk.names == NAMES_PRINTABLE) make_printable(file.file_name);
+    if (walk.sink != nullptr) walk.sink->file(walk.sink->context, file);
     char unnamed_kind[UNNAMED_KIND_TEXT_SIZE];
     std::fprintf(walk.out, "%03d $%02X '%-8s' $%04X-$%04X [%s]\n",
                  static_cast<int>(file.file_number), file.file_id, file.file_name,
@@ -123,6 +124,7 @@ ExitStatus list_side(const Walk &walk, std::int64_t side_index) {
   }
   SideHeader side = decode_side_header(header);
   if (walk.names == NAMES_PRINTABLE) make_printable(side.disk_name);
+  if (walk.sink != nullptr) walk.sink->side(walk.sink->context, side);
   std::fprintf(walk.out, "DISK '%-4s'  Side %c  Files %d  Maker $%02X  Version $%02X\n%s\n",
                side.disk_name, side_letter(side.side_number), static_cast<int>(side.file_count),
                side.maker_code, side.disk_version, SEPARATOR_LINE);

@@ -7,6 +7,7 @@
 
 #include "common/exit_status.h"
 #include "common/platform.h"
+#include "disk/layout.h"
 
 namespace tolvane {
 
@@ -32,6 +33,16 @@ struct Reporter {
 // tolvane's own reporter: each message as a diagnostic on standard error.
 extern const Reporter STANDARD_ERROR_REPORTER;
 
+// Where the walk gives the sides and files it lists, as data, beside the
+// text it writes: each side as its header checks out, each file as its line
+// is written. Its calls are the listing's lines, so what it takes is the
+// listing exactly.
+struct ListingSink {
+  void (*side)(void *context, const SideHeader &side);
+  void (*file)(void *context, const FileHeader &file);
+  void *context;
+};
+
 // What every step of the walk over one image shares.
 struct Walk {
   ImageReader image;  // each block read at its offset, with one call
@@ -42,6 +53,7 @@ struct Walk {
   // Where the first side begins in the file: 0, or past a header that the
   // caller walks over. Every offset the walk speaks of counts from there.
   std::int64_t start = 0;
+  const ListingSink *sink = nullptr;  // takes the sides and files as data, when given
 };
 
 // Lists every whole side of an image of `image_size` bytes (from

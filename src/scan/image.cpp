@@ -3,8 +3,10 @@
 #include "scan/image.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "common/array.h"
 #include "common/platform.h"
 #include "disk/layout.h"
 #include "disk/listing.h"
@@ -28,6 +30,20 @@ void keep_diagnostic(void *context, std::int64_t at, const char *format, std::va
     judgement.places[judgement.diagnostic_count++] = at;
 }
 
+// The sink of the walk that keeps its sides and files in a judgement's Listed.
+void keep_side(void *context, const SideHeader &side) {
+  Listed &listed = *static_cast<Listed *>(context);
+  if (!make_room_for(&listed.sides, &listed.side_room, listed.side_count, 1)) out_of_memory();
+  listed.sides[listed.side_count++] = ListedSide{side, listed.file_count, 0};
+}
+
+void keep_file(void *context, const FileHeader &file) {
+  Listed &listed = *static_cast<Listed *>(context);
+  if (!make_room_for(&listed.files, &listed.file_room, listed.file_count, 1)) out_of_memory();
+  listed.files[listed.file_count++] = file;
+  if (listed.side_count > 0) ++listed.sides[listed.side_count - 1].file_count;
+}
+
 void clear(Judgement &judgement) {
   judgement.status = EXIT_OK;
   cut(judgement.diagnostics, 0);
@@ -36,6 +52,8 @@ void clear(Judgement &judgement) {
   judgement.needs_attention = false;
   judgement.cases = 0;
   judgement.unjudged = false;
+  judgement.listed.side_count = 0;
+  judgement.listed.file_count = 0;
 }
 
 // The first bytes of an image, read with one call, and the reader that
@@ -77,8 +95,8 @@ ImageReader start_front(FrontCache &front, std::int64_t size) {
 }
 
 Walk walk_of(Judgement &judgement, const ImageReader &image, const Span &span, const char *path,
-             std::FILE *out) {
-  return Walk{image, path, out, NAMES_RAW, Reporter{keep_diagnostic, &judgement}, span.start};
+             std::FILE *out, const ListingSink *sink = nullptr) {
+  return Walk{image, path, out, NAMES_RAW, Reporter{keep_diagnostic, &judgement}, span.start, sink};
 }
 
 // Walks the image open on `image` over `span`, named `path`, its listing to
@@ -87,10 +105,11 @@ Walk walk_of(Judgement &judgement, const ImageReader &image, const Span &span, c
 // EXIT_WRITE_ERROR when `out` did not take the listing. A front that could
 // not be read is the walk's read failure.
 ExitStatus walk_image(Judgement &judgement, const ImageReader &image, const Span &span,
-                      const char *path, std::FILE *out) {
+                      const char *path, std::FILE *out, bool keeps_sides) {
   clear(judgement);
   std::clearerr(out);
-  const Walk walk = walk_of(judgement, image, span, path, out);
+  const ListingSink sink{keep_side, keep_file, &judgement.listed};
+  const Walk walk = walk_of(judgement, image, span, path, out, keeps_sides ? &sink : nullptr);
   if (span.front.read_error != 0) return report_read_error(walk, 0, span.front.read_error);
   return list_opened(walk, span.size);
 }
@@ -114,7 +133,9 @@ void judge(Judgement &judgement, const ImageReader &image, const Span &span, con
   if (judgement.notes.read_error != 0) {
     // The notes' own read failed: that failure is the image's outcome.
     const Notes notes = judgement.notes;
+    const Listed listed = judgement.listed;
     clear(judgement);
+    judgement.listed = listed;
     judgement.notes = notes;
     judgement.needs_attention = true;
     judgement.status = report_read_error(walk_of(judgement, image, span, path, discard),
@@ -134,7 +155,8 @@ bool walk_and_judge(ImageCheck &check, Judgement &judgement, const ImageReader &
   // What nobody keeps starts afresh, so that it never grows past one listing.
   if (out == nullptr) std::rewind(check.discard);
   const ExitStatus status =
-      walk_image(judgement, image, span, path, out != nullptr ? out : check.discard);
+      walk_image(judgement, image, span, path, out != nullptr ? out : check.discard,
+                 check.keeps_sides && &judgement == &check.verdict.image);
   if (status == EXIT_WRITE_ERROR && out != nullptr) return false;
   if (status == EXIT_WRITE_ERROR) {
     add_message(troubles, "cannot check '%s': the null device took no listing", path);
@@ -236,6 +258,7 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   verdict.path = place.path.data;
   verdict.copied = false;
   verdict.copy_told = false;
+  verdict.sides_kept = check.keeps_sides;
   cut(verdict.troubles, 0);
   clear(verdict.copy);
   ImageFile file;
@@ -282,6 +305,8 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
 }
 
 void finish_image_check(ImageCheck &check) {
+  std::free(check.verdict.image.listed.sides);
+  std::free(check.verdict.image.listed.files);
   release(check.verdict.image.diagnostics);
   release(check.verdict.copy.diagnostics);
   release(check.verdict.copy_path);

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "common/exit_status.h"
+#include "disk/layout.h"
 #include "scan/notes.h"
 #include "scan/outputs.h"
 #include "scan/text.h"
@@ -31,6 +32,22 @@ Span span_of(const ImageReader &image, std::int64_t size, bool past_header);
 // failure that ends it.
 constexpr std::size_t MAX_DIAGNOSTICS = 4;
 
+// The sides and files an image's walk listed, as data: what its listing's
+// lines say.
+struct ListedSide {
+  SideHeader header;
+  std::size_t first_file;  // its files' place in Listed::files
+  std::size_t file_count;  // how many of them the walk listed
+};
+struct Listed {
+  ListedSide *sides = nullptr;
+  std::size_t side_count = 0;
+  std::size_t side_room = 0;
+  FileHeader *files = nullptr;
+  std::size_t file_count = 0;
+  std::size_t file_room = 0;
+};
+
 // What tolvane would say of one image, and what the scan makes of it.
 struct Judgement {
   ExitStatus status = EXIT_OK;
@@ -43,6 +60,7 @@ struct Judgement {
   unsigned cases = 0;  // NoteCase bits, 0 for an image that needs no attention
   // The null device refused the listing nobody keeps: the image was not judged.
   bool unjudged = false;
+  Listed listed;  // its sides and files, when the check keeps them
 };
 
 // Everything the scan found of one image.
@@ -54,7 +72,8 @@ struct Verdict {
   Judgement copy;
   // The copy's verdict is not the image's own: its lines are told.
   bool copy_told = false;
-  Text troubles;  // the scan's own trouble with this image, in order, each ended by a NUL
+  bool sides_kept = false;  // `image.listed` holds the image's sides and files
+  Text troubles;            // the scan's own trouble with this image, in order, each ended by a NUL
 };
 
 // What checking every image shares.
@@ -62,6 +81,7 @@ struct ImageCheck {
   std::FILE *discard = nullptr;  // the null device: takes the listings nobody keeps
   bool headered = false;         // -H: images walked past a header in front
   Outputs *outputs = nullptr;    // the trees of listings and copies
+  bool keeps_sides = false;      // each image's sides and files kept as data
   Verdict verdict;               // the last image's
 };
 

@@ -71,6 +71,7 @@ TOLVANE_PRINTF_LIKE(3, 4)
 void add(Notes &notes, NoteCase note_case, const char *format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
+  notes.kinds[notes.count] = note_case;
   std::vsnprintf(notes.text[notes.count++], NOTE_SIZE, format, arguments);
   va_end(arguments);
   notes.cases |= note_case;
@@ -213,6 +214,20 @@ void deny_cure(Notes &notes) {
     swap_ending(notes.text[i], CUT_CURE,
                 ": its copy padded with zeros to whole sides still needs attention");
   }
+}
+
+const char *case_word(NoteCase note_case) {
+  switch (note_case) {
+    case CASE_HEADER: return "header";
+    case CASE_TRICK: return "trick";
+    case CASE_CUT: return "cut";
+    case CASE_APPENDED: return "appended";
+    case CASE_NO_IMAGE: return "no-image";
+    case CASE_EMPTY: return "empty";
+    case CASE_UNREADABLE: return "unreadable";
+    case CASE_DAMAGED: return "damaged";
+  }
+  return "damaged";
 }
 
 const char READING_FAILED_NOTE[] =

@@ -57,7 +57,8 @@ constexpr std::size_t MAX_NOTES = 4;
 struct Notes {
   std::size_t count;
   char text[MAX_NOTES][NOTE_SIZE];
-  unsigned cases;  // NoteCase bits, one for each note
+  NoteCase kinds[MAX_NOTES];  // the case each note tells
+  unsigned cases;             // NoteCase bits, one for each note
   // When a read for a note failed: the system's reason, and where (from the
   // start of the file); 0 else. The notes are then only those the outcome
   // alone tells, since none may be told from bytes that were not read.
@@ -83,6 +84,10 @@ extern const char CUT_CURE[];
 // Rewrites the notes whose cure is --fixed for an image whose fixed copy
 // still needs attention: they say so instead of promising the cure.
 void deny_cure(Notes &notes);
+
+// The word that names a case in data (tolvane-scan --json): "header",
+// "trick", "cut", "appended", "no-image", "empty", "unreadable", "damaged".
+const char *case_word(NoteCase note_case);
 
 // The note of an image whose reading failed.
 extern const char READING_FAILED_NOTE[];

@@ -34,6 +34,10 @@ constexpr char USAGE[] =
     "                    DIR/PATH.txt, PATH being the image's path below the\n"
     "                    folder named (an image named alone: its own name)\n"
     "  -v, --verbose     name each sound image too, as PATH: OK\n"
+    "      --json        tell each image's verdict as one JSON object a line,\n"
+    "                    sound images too, then the count (man tolvane-scan)\n"
+    "      --sides       with --json, each image's sides and files too (as\n"
+    "                    with -o)\n"
     "      --help        display this help and exit\n"
     "      --version     output version information and exit\n"
     "\n"
@@ -49,12 +53,14 @@ enum LongOption {
   LONG_FIXED,
   LONG_HEADERED,
   LONG_VERBOSE,
+  LONG_JSON,
+  LONG_SIDES,
   LONG_HELP,
   LONG_VERSION,
   LONG_COUNT
 };
-constexpr const char *LONG_NAMES[LONG_COUNT] = {"output",  "fixed", "headered",
-                                                "verbose", "help",  "version"};
+constexpr const char *LONG_NAMES[LONG_COUNT] = {"output", "fixed", "headered", "verbose",
+                                                "json",   "sides", "help",     "version"};
 
 Parsed usage_error() {
   write_error_text("%s", TRY_HELP);
@@ -131,7 +137,9 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
   }
   if (found == LONG_HELP) return print_help();
   if (found == LONG_VERSION) return print_version();
-  (found == LONG_HEADERED ? options.headered : options.verbose) = true;
+  bool *const flags[LONG_COUNT] = {nullptr,          nullptr,       &options.headered,
+                                   &options.verbose, &options.json, &options.sides};
+  *flags[found] = true;
   return PARSED_RUN;
 }
 
@@ -174,6 +182,10 @@ Parsed read_command_line(int argc, char **argv, Options &options) {
   }
   if (options.output != nullptr && options.output[0] == '\0') {
     write_error_text("tolvane-scan: -o needs a folder, not an empty name\n");
+    return usage_error();
+  }
+  if (options.sides && !options.json) {
+    write_error_text("tolvane-scan: --sides tells the sides in JSON: it needs --json\n");
     return usage_error();
   }
   if (options.fixed != nullptr && options.fixed[0] == '\0') {

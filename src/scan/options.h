@@ -6,6 +6,8 @@ namespace tolvane {
 struct Options {
   bool verbose = false;          // -v
   bool headered = false;         // -H: images walked past a header in front
+  bool json = false;             // --json: the verdicts as JSON Lines
+  bool sides = false;            // --sides: with --json, each image's sides and files
   const char *output = nullptr;  // -o DIR, or null
   const char *fixed = nullptr;   // --fixed=DIR, or null
   char **operands = nullptr;     // room for every argument, given by the caller

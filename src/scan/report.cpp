@@ -8,6 +8,7 @@
 #include "common/folders.h"
 #include "common/output.h"
 #include "common/platform.h"
+#include "scan/json.h"
 
 namespace tolvane {
 namespace {
@@ -164,12 +165,27 @@ void trouble(Report &report, const char *message) {
   }
   write_error_text("%s\n", line.data);
   report.trouble = true;
+  if (report.json) {
+    make_json_trouble(line, message);
+    append(line, "\n");
+    std::fwrite(line.data, 1, line.length, stdout);
+  }
 }
 
 bool tell(Report &report, const Verdict &verdict) {
-  if (!verdict.image.unjudged) say_judgement(report, verdict.path, verdict.image);
-  if (verdict.copied && verdict.copy_told && !verdict.copy.unjudged)
-    say_judgement(report, verdict.copy_path.data, verdict.copy);
+  if (report.json) {
+    // Every image checked, sound ones too: a catalogue wants them all.
+    if (!verdict.image.unjudged) {
+      clear_progress(report.progress);
+      make_json_image(report.line, verdict);
+      append(report.line, "\n");
+      std::fwrite(report.line.data, 1, report.line.length, stdout);
+    }
+  } else {
+    if (!verdict.image.unjudged) say_judgement(report, verdict.path, verdict.image);
+    if (verdict.copied && verdict.copy_told && !verdict.copy.unjudged)
+      say_judgement(report, verdict.copy_path.data, verdict.copy);
+  }
   for (std::size_t at = 0; at < verdict.troubles.length;) {
     const char *const message = verdict.troubles.data + at;
     trouble(report, message);
@@ -194,6 +210,17 @@ bool tell(Report &report, const Verdict &verdict) {
 
 ScanStatus finish_report(Report &report) {
   clear_progress(report.progress);
+  if (report.json && !report.lost) {
+    const ScanStatus status = report.trouble         ? SCAN_TROUBLE
+                              : report.attention > 0 ? SCAN_ATTENTION
+                                                     : SCAN_SOUND;
+    make_json_summary(report.line,
+                      Totals{report.images, report.attention, report.cases, report.copies,
+                             report.failing_copies, report.trouble},
+                      status);
+    append(report.line, "\n");
+    std::fwrite(report.line.data, 1, report.line.length, stdout);
+  }
   if (!close_standard_output()) {
     write_error_text("tolvane-scan: cannot write standard output\n");
     release(report.line);

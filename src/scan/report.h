@@ -27,6 +27,7 @@ struct Progress {
 
 struct Report {
   bool verbose = false;          // -v: sound images get a line too
+  bool json = false;             // --json: each verdict, trouble and the count as JSON Lines
   bool out_is_terminal = false;  // lines reach it made safe
   Progress progress{};
   unsigned long images = 0;
@@ -51,7 +52,8 @@ bool tell(Report &report, const Verdict &verdict);
 
 // One line of trouble of the scan's own on standard error, after the lines
 // already given to standard output; the scan goes on, and ends in status 2.
-// Escaped as the image lines are.
+// Escaped as the image lines are. With --json, its object on standard output
+// too.
 void trouble(Report &report, const char *message);
 
 // Clears the progress line, closes standard output and writes the closing

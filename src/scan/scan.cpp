@@ -90,11 +90,14 @@ ScanStatus scan(int argc, char **argv) {
     return SCAN_TROUBLE;
   }
   check.headered = options.headered;
+  // With --json, a listing asked for is told as data too.
+  check.keeps_sides = options.json && (options.sides || options.output != nullptr);
   Outputs outputs;
   start_outputs(outputs, options.output, options.fixed);
   if (mirrored) check.outputs = &outputs;
   Report report;
   report.verbose = options.verbose;
+  report.json = options.json;
   start_report(report);
   Run run{check, report, outputs};
   const WalkCalls calls{&run, check_and_tell, walk_trouble, leaves_out};

@@ -1,0 +1,180 @@
+// tolvane-scan's verdicts as JSON Lines.
+#include "scan/json.h"
+
+#include <cstring>
+
+#include "common/diagnostic.h"
+#include "disk/layout.h"
+
+namespace tolvane {
+namespace {
+
+constexpr char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+void append_base64(Text &line, const unsigned char *bytes, std::size_t length) {
+  for (std::size_t at = 0; at < length; at += 3) {
+    const unsigned first = bytes[at];
+    const unsigned second = at + 1 < length ? bytes[at + 1] : 0;
+    const unsigned third = at + 2 < length ? bytes[at + 2] : 0;
+    const unsigned group = (first << 16u) | (second << 8u) | third;
+    const char out[4] = {BASE64[(group >> 18u) & 63u], BASE64[(group >> 12u) & 63u],
+                         at + 1 < length ? BASE64[(group >> 6u) & 63u] : '=',
+                         at + 2 < length ? BASE64[group & 63u] : '='};
+    append(line, out, 4);
+  }
+}
+
+// Appends UTF-8 text as a JSON string, quoted, with its escapes.
+void append_json_string(Text &line, const char *text, std::size_t length) {
+  append(line, "\"", 1);
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    switch (byte) {
+      case '"': append(line, "\\\"", 2); break;
+      case '\\': append(line, "\\\\", 2); break;
+      case '\n': append(line, "\\n", 2); break;
+      case '\r': append(line, "\\r", 2); break;
+      case '\t': append(line, "\\t", 2); break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          append_formatted(line, "\\u%04x", byte);
+        } else {
+          append(line, text + i, 1);
+        }
+    }
+  }
+  append(line, "\"", 1);
+}
+
+void append_key(Text &line, const char *key) {
+  append(line, ",\"");
+  append(line, key);
+  append(line, "\":");
+}
+
+// "diagnostics": [...], "notes": [...], with the judgement's status and
+// whether it needs attention.
+void append_judgement(Text &line, const Judgement &judgement) {
+  append_key(line, "status");
+  append_formatted(line, "%d", static_cast<int>(judgement.status));
+  append_key(line, "attention");
+  append(line, judgement.needs_attention ? "true" : "false");
+  // The cases the closing count counts it among.
+  append_key(line, "cases");
+  append(line, "[");
+  const char *separator = "";
+  for (unsigned bit = 0; bit < CASE_COUNT; ++bit) {
+    if ((judgement.cases & (1u << bit)) == 0) continue;
+    append_formatted(line, "%s\"%s\"", separator, case_word(static_cast<NoteCase>(1u << bit)));
+    separator = ",";
+  }
+  append(line, "]");
+  append_key(line, "diagnostics");
+  append(line, "[");
+  std::size_t index = 0;
+  for (std::size_t at = 0; at < judgement.diagnostics.length; ++index) {
+    const char *const message = judgement.diagnostics.data + at;
+    const std::size_t length = std::strlen(message);
+    at += length + 1;
+    append(line, index == 0 ? "{\"text\":" : ",{\"text\":");
+    append_json_bytes(line, message, length);
+    const std::int64_t place = index < MAX_DIAGNOSTICS ? judgement.places[index] : -1;
+    if (place >= 0) {
+      append_formatted(line, ",\"at\":%lld}", static_cast<long long>(place));
+    } else {
+      append(line, ",\"at\":null}");
+    }
+  }
+  append(line, "]");
+  append_key(line, "notes");
+  append(line, "[");
+  for (std::size_t i = 0; i < judgement.notes.count; ++i) {
+    append_formatted(line, "%s{\"kind\":\"%s\",\"text\":", i == 0 ? "" : ",",
+                     case_word(judgement.notes.kinds[i]));
+    append_json_bytes(line, judgement.notes.text[i], std::strlen(judgement.notes.text[i]));
+    append(line, "}");
+  }
+  append(line, "]");
+}
+
+// "sides": the sides and files the walk listed, as its lines say them.
+void append_sides(Text &line, const Listed &listed) {
+  append_key(line, "sides");
+  append(line, "[");
+  for (std::size_t s = 0; s < listed.side_count; ++s) {
+    const ListedSide &side = listed.sides[s];
+    append(line, s == 0 ? "{\"disk_name\":" : ",{\"disk_name\":");
+    append_json_bytes(line, side.header.disk_name, std::strlen(side.header.disk_name));
+    append_formatted(line,
+                     ",\"side\":\"%c\",\"side_number\":%u,\"file_count\":%u,\"maker\":%u,"
+                     "\"version\":%u,\"files\":[",
+                     side_letter(side.header.side_number), side.header.side_number,
+                     side.header.file_count, side.header.maker_code, side.header.disk_version);
+    for (std::size_t f = 0; f < side.file_count; ++f) {
+      const FileHeader &file = listed.files[side.first_file + f];
+      append_formatted(line, "%s{\"number\":%u,\"id\":%u,\"name\":", f == 0 ? "" : ",",
+                       file.file_number, file.file_id);
+      append_json_bytes(line, file.file_name, std::strlen(file.file_name));
+      char unnamed[UNNAMED_KIND_TEXT_SIZE];
+      append_formatted(line, ",\"load\":%u,\"end\":%ld,\"kind\":%u,\"kind_text\":\"%s\"}",
+                       file.load_address, static_cast<long>(end_address(file)),
+                       static_cast<unsigned>(file.kind), kind_text(file.kind, unnamed));
+    }
+    append(line, "]}");
+  }
+  append(line, "]");
+}
+
+}  // namespace
+
+void append_json_bytes(Text &line, const char *bytes, std::size_t length) {
+  if (is_utf8(bytes, length)) {
+    append(line, "{\"text\":");
+    append_json_string(line, bytes, length);
+  } else {
+    append(line, "{\"bytes\":\"");
+    append_base64(line, reinterpret_cast<const unsigned char *>(bytes), length);
+    append(line, "\"");
+  }
+  append(line, "}");
+}
+
+void make_json_image(Text &line, const Verdict &verdict) {
+  cut(line, 0);
+  append(line, "{\"type\":\"image\",\"path\":");
+  append_json_bytes(line, verdict.path, std::strlen(verdict.path));
+  append_judgement(line, verdict.image);
+  if (verdict.sides_kept) append_sides(line, verdict.image.listed);
+  if (verdict.copied) {
+    append_key(line, "copy");
+    append(line, "{\"path\":");
+    append_json_bytes(line, verdict.copy_path.data, verdict.copy_path.length);
+    append_judgement(line, verdict.copy);
+    append_key(line, "told");
+    append(line, verdict.copy_told ? "true" : "false");
+    append(line, "}");
+  }
+  append(line, "}");
+}
+
+void make_json_trouble(Text &line, const char *message) {
+  cut(line, 0);
+  append(line, "{\"type\":\"trouble\",\"text\":");
+  append_json_bytes(line, message, std::strlen(message));
+  append(line, "}");
+}
+
+void make_json_summary(Text &line, const Totals &totals, int status) {
+  cut(line, 0);
+  append_formatted(line, "{\"type\":\"summary\",\"images\":%lu,\"attention\":%lu,\"cases\":{",
+                   totals.images, totals.attention);
+  for (unsigned bit = 0; bit < CASE_COUNT; ++bit)
+    append_formatted(line, "%s\"%s\":%lu", bit == 0 ? "" : ",",
+                     case_word(static_cast<NoteCase>(1u << bit)), totals.cases[bit]);
+  append_formatted(line,
+                   "},\"fixed_copies\":%lu,\"fixed_copies_attention\":%lu,\"trouble\":%s,"
+                   "\"status\":%d}",
+                   totals.copies, totals.failing_copies, totals.trouble ? "true" : "false", status);
+}
+
+}  // namespace tolvane

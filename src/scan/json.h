@@ -1,0 +1,37 @@
+// tolvane-scan's verdicts as data: JSON Lines, one object a line, each with
+// its "type" (image, trouble, summary). A name or a text is {"text": ...}
+// when its bytes are UTF-8 and {"bytes": base64} when not, so that every path
+// round-trips exactly. Keys may be added, none removed.
+#pragma once
+
+#include <cstddef>
+
+#include "scan/image.h"
+#include "scan/text.h"
+
+namespace tolvane {
+
+// Appends the bytes as {"text": "..."} or, when they are no UTF-8,
+// {"bytes": "..."} in base64.
+void append_json_bytes(Text &line, const char *bytes, std::size_t length);
+
+// The object of one image's verdict, without a line end.
+void make_json_image(Text &line, const Verdict &verdict);
+
+// The object of one trouble of the scan's own.
+void make_json_trouble(Text &line, const char *message);
+
+// What the closing object counts.
+struct Totals {
+  unsigned long images;
+  unsigned long attention;
+  const unsigned long *cases;  // CASE_COUNT of them, by NoteCase bit
+  unsigned long copies;
+  unsigned long failing_copies;
+  bool trouble;
+};
+
+// The closing object: the counts, by kind, and the scan's status.
+void make_json_summary(Text &line, const Totals &totals, int status);
+
+}  // namespace tolvane
