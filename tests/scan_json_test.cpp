@@ -4,6 +4,7 @@
 // files are tolvane's listing.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -45,7 +46,9 @@ std::string bytes_of(const json &value) {
   return from_base64(value.at("bytes").get<std::string>());
 }
 
+// A line made by printf's own conversions, as tolvane makes its listing.
 std::string formatted(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// NOLINTNEXTLINE(cert-dcl50-cpp): C variadic, so that its formats are checked
 std::string formatted(const char *format, ...) {
   char line[128];
   va_list arguments;

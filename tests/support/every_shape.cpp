@@ -1,9 +1,18 @@
 // Every image the suite builds, for the tests that hold tolvane-scan to tolvane.
 #include "support/every_shape.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "fuzz/seeds.h"
+#include "image_builder.h"
 #include "support/broken_game.h"
+#include "support/scan_run.h"
 #include "two_side_game.h"
+
+namespace fs = std::filesystem;
 
 namespace tolvane::testing {
 
