@@ -6,7 +6,7 @@
 # the native programs print it, names kept as text, no request after load, the
 # demo's screenshot (BUILD_DIRECTORY/out/web-page.png) and the time of 2,000
 # typical images against the native scan's, guarded at 10 times.
-# Needs: apt-get install cmake make g++ libgtest-dev libbenchmark-dev npm chromium
+# Needs: apt-get install cmake make g++ libgtest-dev libbenchmark-dev npm chromium unzip
 # Usage: tools/test-web.sh [BUILD_DIRECTORY]   (default: build-web)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -143,9 +143,34 @@ for (const options of [[], ["verbose"], ["headered", "fixed"]]) {
   same(`tolvane-scan ${args.join(" ")}`, expected, await shown("scan"));
   const download = tab.waitForEvent("download");
   await tab.click("#download-listings");
-  const zip = readFileSync(await (await download).path());
+  const zipPath = await (await download).path();
+  const zip = readFileSync(zipPath);
   if (sorted(unzip(zip)).join("\n") !== sorted(filesWithBytes(listings)).join("\n"))
     fail(`the listings' zip is not what tolvane-scan ${args.join(" ")} writes`);
+  // Debian's unzip, in a UTF-8 locale, extracts every name as it was
+  // (Japanese ones too) with the bytes the scan wrote; but for a control
+  // character, which unzip leaves out of the names it makes, by design.
+  const asUnzipNames = (files) =>
+    files.map(([name, data]) => [name.replace(/[\u0000-\u001f\u007f]/g, ""), data]);
+  const extracted = mkdtempSync(join(scratch, "unzipped-"));
+  const unzipped = spawnSync("unzip", ["-q", zipPath, "-d", extracted], {
+    env: { ...process.env, LC_ALL: "C.UTF-8" },
+  });
+  if (unzipped.status !== 0) fail(`unzip failed on the listings' zip: ${unzipped.stderr}`);
+  let got = [];
+  try {
+    got = sorted(filesWithBytes(extracted));
+  } catch (error) {
+    // A name unzip made of other bytes than the zip's UTF-8 reads back as none.
+    fail(`unzip extracted the listings' zip under names of its own making: ${error.message}`);
+  }
+  const wanted = sorted(asUnzipNames(filesWithBytes(listings)));
+  if (got.join("\n") !== wanted.join("\n")) {
+    const only = (a, b) => a.filter((entry) => !b.includes(entry)).map((entry) => entry.slice(0, 80));
+    fail(
+      `unzip does not extract the listings' zip as tolvane-scan wrote them: ${JSON.stringify(only(got, wanted))} extracted, ${JSON.stringify(only(wanted, got))} written`,
+    );
+  }
   if (await checked("fixed")) {
     const copies = tab.waitForEvent("download");
     await tab.click("#download-fixed");
