@@ -39,9 +39,14 @@ const worker = (() => {
   for (const [name, base64] of Object.entries(payload.programs)) programs[name] = bytesOf(base64);
   started.postMessage({ type: "programs", programs });
   started.onerror = (event) => {
+    const why = event.message ?? "its worker failed";
     $("progress-section").hidden = false;
-    $("progress-text").textContent = `The page cannot run its programs here: ${event.message ?? "its worker failed"}`;
-    console.error(event.message);
+    $("progress-text").textContent = `The page cannot run its programs here: ${why}`;
+    console.error(why);
+    // What waits on the worker gets its failure, and so does all asked later.
+    workerFailed = why;
+    for (const run of waiting.values()) run.resolve({ failed: why });
+    waiting.clear();
   };
   return started;
 })();
@@ -49,6 +54,7 @@ const worker = (() => {
 // One run at a time: each answered in turn, its progress told on the way.
 let nextRun = 0;
 const waiting = new Map();
+let workerFailed = null; // why the worker died, once it has
 worker.onmessage = ({ data }) => {
   const run = waiting.get(data.id);
   if (!run) return;
@@ -61,6 +67,7 @@ worker.onmessage = ({ data }) => {
 };
 function ask(request, { progress = () => {}, transfer = [] } = {}) {
   const id = nextRun++;
+  if (workerFailed) return Promise.resolve({ failed: workerFailed });
   return new Promise((resolve) => {
     waiting.set(id, { resolve, progress });
     worker.postMessage({ ...request, id }, transfer);
@@ -137,6 +144,17 @@ function scanArguments() {
   return args;
 }
 
+// A word as a POSIX shell takes it: as it is when it holds nothing the shell
+// reads, else between single quotes (each quote in it as '\''), so that the
+// command shown runs as shown.
+function shellWord(word) {
+  return /^[A-Za-z0-9_@%+=:,./-]+$/.test(word) ? word : `'${word.replaceAll("'", "'\\''")}'`;
+}
+function showCommand(element, program, args) {
+  element.textContent = [program, ...args].map(shellWord).join(" ");
+  element.dataset.args = JSON.stringify(args);
+}
+
 function showStatus(element, status, words) {
   element.dataset.status = status;
   element.textContent = `Status ${status}: ${words[status] ?? "unknown"}`;
@@ -153,7 +171,7 @@ async function scan() {
   lastScan = result;
   $("progress-section").hidden = true;
   $("scan-section").hidden = false;
-  $("scan-command").textContent = `tolvane-scan ${args.join(" ")}`;
+  showCommand($("scan-command"), "tolvane-scan", args);
   $("scan-section").dataset.milliseconds = Math.round(result.milliseconds);
   if (result.failed) {
     $("scan-status").textContent = `The scan could not run: ${result.failed}`;
@@ -173,7 +191,7 @@ async function scan() {
 async function showListing(path) {
   const result = await run("tolvane", [path]);
   $("listing-section").hidden = false;
-  $("listing-command").textContent = `tolvane ${path}`;
+  showCommand($("listing-command"), "tolvane", [path]);
   if (result.failed) {
     $("listing-status").textContent = `tolvane could not run: ${result.failed}`;
   } else {

@@ -65,6 +65,16 @@ function unzip(bytes) {
   }
   return files;
 }
+// The command a page shows, read by a POSIX shell, is the program and the
+// words it ran: names that a shell would split or read are quoted.
+async function commandRunsAsShown(selector, program) {
+  const shownText = await tab.textContent(selector);
+  const ran = [program, ...JSON.parse(await tab.getAttribute(selector, "data-args"))];
+  const read = spawnSync("sh", ["-c", 'eval "set -- $0"; for word; do printf "%s\\0" "$word"; done', shownText]);
+  const words = read.stdout.toString("utf8").split("\0").slice(0, -1);
+  if (read.status !== 0 || JSON.stringify(words) !== JSON.stringify(ran))
+    fail(`the command shown is not what ran: ${JSON.stringify(shownText)} reads as ${JSON.stringify(words)}, ran ${JSON.stringify(ran)}`);
+}
 const sorted = (files) => files.map(([name, data]) => `${name} ${data.toString("base64")}`).sort();
 
 const browser = await chromium.launch({
@@ -141,6 +151,7 @@ for (const options of [[], ["verbose"], ["headered", "fixed"]]) {
   for (const part of ["stdout", "stderr"])
     expected[part] = expected[part].replaceAll(listings, "/listings").replaceAll(fixed, "/fixed");
   same(`tolvane-scan ${args.join(" ")}`, expected, await shown("scan"));
+  await commandRunsAsShown("#scan-command", "tolvane-scan");
   const download = tab.waitForEvent("download");
   await tab.click("#download-listings");
   const zipPath = await (await download).path();
@@ -191,6 +202,7 @@ for (const button of buttons) {
   await button.click();
   await waitFor("listings", listings);
   same(`tolvane ${path}`, native("tolvane", [path], above), await shown("listing"));
+  await commandRunsAsShown("#listing-command", "tolvane");
 }
 
 // What the files held is text, never markup: the page's two scripts, no
