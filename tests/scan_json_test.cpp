@@ -41,7 +41,7 @@ std::string from_base64(const std::string &text) {
 }
 
 // The bytes a name or a text stands for: {"text": ...} or {"bytes": base64}.
-std::string bytes_of(const json &value) {
+std::string decoded(const json &value) {
   if (value.contains("text")) return value.at("text").get<std::string>();
   return from_base64(value.at("bytes").get<std::string>());
 }
@@ -69,13 +69,13 @@ std::string listing_of(const json &image) {
   for (std::size_t s = 0; s < sides.size(); ++s) {
     const json &side = sides[s];
     text += formatted("DISK '%-4s'  Side %s  Files %d  Maker $%02X  Version $%02X\n",
-                      bytes_of(side.at("disk_name")).c_str(),
+                      decoded(side.at("disk_name")).c_str(),
                       side.at("side").get<std::string>().c_str(), side.at("file_count").get<int>(),
                       side.at("maker").get<unsigned>(), side.at("version").get<unsigned>());
     text += separator + "\n";
     for (const json &file : side.at("files"))
       text += formatted("%03d $%02X '%-8s' $%04X-$%04X [%s]\n", file.at("number").get<int>(),
-                        file.at("id").get<unsigned>(), bytes_of(file.at("name")).c_str(),
+                        file.at("id").get<unsigned>(), decoded(file.at("name")).c_str(),
                         file.at("load").get<unsigned>(),
                         static_cast<unsigned>(file.at("end").get<long>()),
                         file.at("kind_text").get<std::string>().c_str());
@@ -109,14 +109,14 @@ TEST(Json, EveryVerdictIsTolvanesInData) {
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     const json image = json::parse(lines[i]);
     ASSERT_EQ(image.at("type"), "image");
-    const std::string path = bytes_of(image.at("path"));
+    const std::string path = decoded(image.at("path"));
     ASSERT_EQ(names.count(path), 1U) << lines[i];
     SCOPED_TRACE(names[path]);
     const RunResult listed = run_tool({path});
     EXPECT_EQ(image.at("status").get<int>(), listed.status);
     std::vector<std::string> diagnostics;
     for (const json &diagnostic : image.at("diagnostics"))
-      diagnostics.push_back(prefix + bytes_of(diagnostic.at("text")));
+      diagnostics.push_back(prefix + decoded(diagnostic.at("text")));
     EXPECT_EQ(diagnostics, lines_of(listed.err, listed.line_end));
     const bool needs = listed.status != 0 || !listed.err.empty() || listed.out.empty();
     EXPECT_EQ(image.at("attention").get<bool>(), needs);

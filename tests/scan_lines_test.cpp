@@ -226,10 +226,7 @@ TEST(Scan, ProgressNeverSharesALineOfTheScreen) {
   const std::string folder = slow_folder();
   // Report lines shorter than the progress line, which would leave its end
   // showing if it were not blanked first.
-  const fs::path was = fs::current_path();
-  fs::current_path(fs::u8path(folder));
-  const RunResult scanned = run_scan({"."}, RunOptions::on_terminal());
-  fs::current_path(was);
+  const RunResult scanned = run_scan_in(folder, {"."}, RunOptions::on_terminal());
   EXPECT_EQ(scanned.status, 1);
   std::vector<std::string> expected = {
       "tolvane-scan: 30 of 30 images need attention: 30 with bytes appended"};

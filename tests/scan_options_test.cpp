@@ -148,14 +148,11 @@ TEST(Scan, NoOperandIsTheCurrentFolder) {
   // The scan starts where this test program is: in a folder of its own.
   const std::string folder = scratch_directory("here");
   write_file(folder + SEP + "game.fds", two_side_game().bytes());
-  const fs::path was = fs::current_path();
-  fs::current_path(fs::u8path(folder));
-  const RunResult scanned = run_scan({"-v"});
+  const RunResult scanned = run_scan_in(folder, {"-v"});
   // On Windows a drive named alone is its current folder, as "D:." is, and
   // a name joins it with no separator ("D:game.fds").
   const std::string drive = folder.substr(0, 2);
-  const RunResult on_drive = is_posix() ? RunResult{} : run_scan({"-v", drive});
-  fs::current_path(was);
+  const RunResult on_drive = is_posix() ? RunResult{} : run_scan_in(folder, {"-v", drive});
   expect_result(scanned, "." + SEP + "game.fds: OK\n", "", 0);
   if (!is_posix()) expect_result(on_drive, drive + "game.fds: OK\n", "", 0);
   // A folder named with its separator is not given a second one.
@@ -169,12 +166,9 @@ TEST(Scan, NoOperandIsTheCurrentFolder) {
 TEST(Scan, AMistakenOperandSaysHowToNameIt) {
   const std::string folder = scratch_directory("dashes");
   write_file(folder + SEP + "-zap ruder.fds", two_side_game().bytes());
-  const fs::path was = fs::current_path();
-  fs::current_path(fs::u8path(folder));
-  const RunResult short_option = run_scan({"-zap ruder.fds"});
-  const RunResult long_option = run_scan({"--zap ruder.fds"});
-  const RunResult named = run_scan({"-v", "--", "-zap ruder.fds"});
-  fs::current_path(was);
+  const RunResult short_option = run_scan_in(folder, {"-zap ruder.fds"});
+  const RunResult long_option = run_scan_in(folder, {"--zap ruder.fds"});
+  const RunResult named = run_scan_in(folder, {"-v", "--", "-zap ruder.fds"});
   const std::string try_help = "Try 'tolvane-scan --help' for more information.\n";
   expect_result(short_option, "",
                 "tolvane-scan: invalid option -- 'z'\n"

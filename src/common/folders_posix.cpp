@@ -34,11 +34,6 @@ const std::size_t FOLDERS_HELD = 8;
 
 namespace {
 
-FileIdentity identity_from(const struct stat &status) {
-  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                      static_cast<std::uint64_t>(status.st_ino)};
-}
-
 // Wraps an open descriptor of a folder; on failure closes it.
 int hold_folder(int descriptor, Folder **folder) {
   if (descriptor < 0) return errno;
@@ -185,8 +180,7 @@ int create_new_file_in(Folder *folder, bool text, NewFile &file) {
       return error;
     }
     file.descriptor = descriptor;
-    file.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                                 static_cast<std::uint64_t>(status.st_ino)};
+    file.identity = identity_from(status);
     return 0;
   }
   return EEXIST;

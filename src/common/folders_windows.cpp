@@ -154,12 +154,6 @@ int hold_folder(wchar_t *path, bool follow, Folder **folder) {
   return 0;
 }
 
-FileIdentity identity_from(const BY_HANDLE_FILE_INFORMATION &information) {
-  return FileIdentity{
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32u) | information.nFileIndexLow};
-}
-
 int handle_identity(HANDLE handle, FileIdentity *identity, bool *is_folder) {
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileInformationByHandle(handle, &information) == 0) return last_error();

@@ -33,8 +33,7 @@ bool take_image(int descriptor, ImageFile &image) {
     return false;
   }
   image.descriptor = descriptor;
-  image.identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                                static_cast<std::uint64_t>(status.st_ino)};
+  image.identity = identity_from(status);
   // A regular file never waits, whatever its flags: it is measured and read
   // as it is.
   if (S_ISREG(status.st_mode)) {

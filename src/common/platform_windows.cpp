@@ -25,11 +25,6 @@ bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
 namespace {
 
-HANDLE descriptor_handle(int descriptor) {
-  return reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
-      _get_osfhandle(descriptor));
-}
-
 // The error number closest to what a failed read of Windows gave.
 int read_error_number(DWORD error) {
   return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY ? ENOMEM : EIO;
@@ -39,7 +34,7 @@ int read_error_number(DWORD error) {
 // handle's own position is neither used nor moved.
 std::size_t read_handle(void *context, std::int64_t offset, void *buffer, std::size_t size,
                         int *error) {
-  const HANDLE handle = descriptor_handle(static_cast<ImageFile *>(context)->descriptor);
+  const HANDLE handle = handle_of(static_cast<ImageFile *>(context)->descriptor);
   auto *const bytes = static_cast<unsigned char *>(buffer);
   std::size_t got = 0;
   *error = 0;
@@ -67,7 +62,7 @@ std::size_t read_handle(void *context, std::int64_t offset, void *buffer, std::s
 bool take_image(int descriptor, ImageFile &image) {
   image = ImageFile{};
   if (descriptor < 0) return false;
-  const HANDLE handle = descriptor_handle(descriptor);
+  const HANDLE handle = handle_of(descriptor);
   struct _stati64 status;
   if (_fstati64(descriptor, &status) != 0) {
     _close(descriptor);
@@ -76,9 +71,7 @@ bool take_image(int descriptor, ImageFile &image) {
   image.descriptor = descriptor;
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileInformationByHandle(handle, &information) != 0)
-    image.identity = FileIdentity{information.dwVolumeSerialNumber,
-                                  (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32u) |
-                                      information.nFileIndexLow};
+    image.identity = identity_from(information);
   if ((status.st_mode & _S_IFMT) == _S_IFDIR) return true;
   if ((status.st_mode & _S_IFMT) == _S_IFREG) {
     image.size = status.st_size;

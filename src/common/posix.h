@@ -1,8 +1,13 @@
 // What the POSIX platform files share: the flags every descriptor is opened
-// with. Included by the *_posix.cpp files alone.
+// with, and a file's identity as stat tells it. Included by the *_posix.cpp files alone.
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+
+#include "common/platform.h"
 
 namespace tolvane {
 
@@ -16,5 +21,11 @@ constexpr int CLOSE_ON_EXEC = 0;
 // How an image is opened: for reading, and without waiting, so that a FIFO
 // with no writer opens at once (and is then refused, as a pipe is).
 constexpr int IMAGE_OPEN_FLAGS = O_RDONLY | O_NONBLOCK | CLOSE_ON_EXEC;
+
+// What a stat call tells of a file's identity.
+inline FileIdentity identity_from(const struct stat &status) {
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
 
 }  // namespace tolvane

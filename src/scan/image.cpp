@@ -148,15 +148,16 @@ void judge(Judgement &judgement, const ImageReader &image, const Span &span, con
 }
 
 // Walks and judges the image open on `image` (null: it could not be opened)
-// over `span`, its listing to `out` when it is given, else nowhere.
-// False when the listing to `out` was lost: the caller walks it again.
+// over `span`, its listing to `out` when it is given, else nowhere, its
+// sides and files kept when `keeps_sides`. False when the listing to `out`
+// was lost: the caller walks it again.
 bool walk_and_judge(ImageCheck &check, Judgement &judgement, const ImageReader &image,
-                    const Span &span, const char *path, std::FILE *out, Text &troubles) {
+                    const Span &span, const char *path, std::FILE *out, bool keeps_sides,
+                    Text &troubles) {
   // What nobody keeps starts afresh, so that it never grows past one listing.
   if (out == nullptr) std::rewind(check.discard);
   const ExitStatus status =
-      walk_image(judgement, image, span, path, out != nullptr ? out : check.discard,
-                 check.keeps_sides && &judgement == &check.verdict.image);
+      walk_image(judgement, image, span, path, out != nullptr ? out : check.discard, keeps_sides);
   if (status == EXIT_WRITE_ERROR && out != nullptr) return false;
   if (status == EXIT_WRITE_ERROR) {
     add_message(troubles, "cannot check '%s': the null device took no listing", path);
@@ -177,9 +178,7 @@ bool same_but_header(const Judgement &image, const Judgement &copy) {
     return false;
   std::size_t other = 0;
   for (std::size_t i = 0; i < image.notes.count; ++i) {
-    if (std::strncmp(image.notes.text[i], "a 16-byte header", 16) == 0 ||
-        std::strncmp(image.notes.text[i], "its 16-byte header", 18) == 0)
-      continue;
+    if (image.notes.kinds[i] == CASE_HEADER) continue;
     if (other >= copy.notes.count || std::strcmp(image.notes.text[i], copy.notes.text[other]) != 0)
       return false;
     ++other;
@@ -232,7 +231,7 @@ void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
   const bool opened = open_image_in(tree.held, place.name, made);
   const ImageReader reader = opened ? reader_of(made) : ImageReader{nullptr, nullptr};
   const Span whole = span_of(reader, made.size, false);
-  walk_and_judge(check, verdict.copy, reader, whole, verdict.copy_path.data, nullptr,
+  walk_and_judge(check, verdict.copy, reader, whole, verdict.copy_path.data, nullptr, false,
                  verdict.troubles);
   close_image(made);
   verdict.copied = true;
@@ -288,10 +287,12 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   }
   // A listing that was not written whole tells nothing: the image is walked
   // again, for its verdict.
-  const bool judged = listed && walk_and_judge(check, verdict.image, image, span, verdict.path,
-                                               listing.file.text, verdict.troubles);
+  const bool judged =
+      listed && walk_and_judge(check, verdict.image, image, span, verdict.path, listing.file.text,
+                               check.keeps_sides, verdict.troubles);
   if (!judged)
-    walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, verdict.troubles);
+    walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, check.keeps_sides,
+                   verdict.troubles);
   if (outputs != nullptr && outputs->copies.top != nullptr && opened && !verdict.image.unjudged &&
       (verdict.image.cases & CASE_UNREADABLE) == 0)
     fix_image(check, image, span, place, source);

@@ -142,15 +142,8 @@ bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t be
   while (going && walk.count > 0) {
     Level &level = walk.levels[walk.count - 1];
     if (level.next == level.count) {
-      if (!pop_level(calls, walk, path)) {
-        // The folders above cannot be reached: the rest of this tree is left.
-        while (walk.count > 0) {
-          Level &left = walk.levels[--walk.count];
-          free_folder_entries(left.entries, left.count);
-          if (left.folder != nullptr) close_folder(left.folder);
-        }
-        break;
-      }
+      // The folders above that cannot be reached: the rest of this tree is left.
+      if (!pop_level(calls, walk, path)) break;
       continue;
     }
     const FolderEntry &entry = level.entries[level.next++];
@@ -174,7 +167,7 @@ bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t be
       going = calls.image(calls.context, place);
     }
   }
-  // A stopped walk lets every folder go.
+  // A walk stopped, or left, lets every folder still on its way go.
   for (std::size_t i = walk.count; i > 0; --i) {
     Level &left = walk.levels[i - 1];
     free_folder_entries(left.entries, left.count);

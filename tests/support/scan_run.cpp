@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,15 @@ std::string read_whole(const std::string &path) {
 RunResult run_scan(const std::vector<std::string> &arguments, RunOptions options) {
   options.executable = scan_path();
   return run_tool(arguments, options);
+}
+
+RunResult run_scan_in(const std::string &folder, const std::vector<std::string> &arguments,
+                      RunOptions options) {
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::u8path(folder));
+  RunResult result = run_scan(arguments, std::move(options));
+  std::filesystem::current_path(was);
+  return result;
 }
 
 std::vector<std::string> lines_of(const std::string &text, const std::string &line_end) {

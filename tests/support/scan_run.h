@@ -24,6 +24,11 @@ std::string read_whole(const std::string &path);
 // Runs the built tolvane-scan with `arguments`, its streams as `options` has them.
 RunResult run_scan(const std::vector<std::string> &arguments, RunOptions options = {});
 
+// As run_scan(), from `folder` as the current folder, the test's own kept
+// for it.
+RunResult run_scan_in(const std::string &folder, const std::vector<std::string> &arguments,
+                      RunOptions options = {});
+
 // The lines of `text`, each without the run's line end.
 std::vector<std::string> lines_of(const std::string &text, const std::string &line_end);
 
