@@ -114,6 +114,7 @@ TEST(Json, EveryVerdictIsTolvanesInData) {
     SCOPED_TRACE(names[path]);
     const RunResult listed = run_tool({path});
     EXPECT_EQ(image.at("status").get<int>(), listed.status);
+    EXPECT_EQ(image.at("listed_from").get<int>(), 0);
     std::vector<std::string> diagnostics;
     for (const json &diagnostic : image.at("diagnostics"))
       diagnostics.push_back(prefix + decoded(diagnostic.at("text")));
@@ -147,6 +148,26 @@ TEST(Json, SidesOnlyWhenAskedFor) {
                 "tolvane-scan: --sides tells the sides in JSON: it needs --json\n"
                 "Try 'tolvane-scan --help' for more information.\n",
                 2);
+}
+
+// With -H an image with a header is walked past it: its object says where
+// its listing begins, and its verdict and sides are tolvane's on the image
+// without the header; one without a header is walked from its first byte.
+TEST(Json, HeaderedImagesAreListedFromPastTheHeader) {
+  const std::vector<unsigned char> headered = published_shape("headered.fds");
+  const std::string image = scratch_file("headered.fds", headered);
+  const std::string bare =
+      scratch_file("bare.fds", std::vector<unsigned char>(headered.begin() + 16, headered.end()));
+  const std::string plain = scratch_file("plain.fds", two_side_game().bytes());
+  const RunResult scanned = run_scan({"--json", "--sides", "-H", image, plain});
+  const std::vector<std::string> lines = lines_of(scanned.out, scanned.line_end);
+  ASSERT_EQ(lines.size(), 3U) << scanned.out;
+  const json past = json::parse(lines[0]);
+  EXPECT_EQ(past.at("listed_from").get<int>(), 16);
+  const RunResult listed = run_tool({bare});
+  EXPECT_EQ(past.at("status").get<int>(), listed.status);
+  EXPECT_EQ(with_line_ends(listing_of(past), listed.line_end), listed.out);
+  EXPECT_EQ(json::parse(lines[1]).at("listed_from").get<int>(), 0);
 }
 
 }  // namespace

@@ -267,6 +267,7 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   FrontCache front{opened ? reader_of(file) : ImageReader{nullptr, nullptr}, {}, 0, 0};
   const ImageReader image = opened ? start_front(front, file.size) : front.image;
   const Span span = span_of(image, file.size, check.headered);
+  verdict.listed_from = span.start;
   Outputs *const outputs = check.outputs;
   // What no output may take the place of, under any of its names.
   const FileIdentity *const source = opened ? &file.identity : nullptr;

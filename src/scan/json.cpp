@@ -144,6 +144,8 @@ void make_json_image(Text &line, const Verdict &verdict) {
   append(line, "{\"type\":\"image\",\"path\":");
   append_json_bytes(line, verdict.path, std::strlen(verdict.path));
   append_judgement(line, verdict.image);
+  append_key(line, "listed_from");
+  append_formatted(line, "%lld", static_cast<long long>(verdict.listed_from));
   if (verdict.sides_kept) append_sides(line, verdict.image.listed);
   if (verdict.copied) {
     append_key(line, "copy");
