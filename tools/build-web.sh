@@ -34,5 +34,5 @@ cmake --build "$build/wasm" -j2 --target tolvane tolvane-scan
 version=$(tools/version.sh)
 page=$build/tolvane-$version-web.html
 node web/build.mjs "$page" "$version" "$build/wasm" \
-  "$build/npm/node_modules/@bjorn3/browser_wasi_shim/dist"
+  "$build/npm/node_modules"
 echo "$page"

@@ -2,10 +2,12 @@
 # The web page's checks: the page built (tools/build-web.sh); the quick check
 # of its programs under Node's WASI against the native ones (ctest's
 # Web.WasiProgramsMatchNative); then the page itself in Debian's chromium,
-# headless, opened from disk (web/test/page-test.mjs): every shape's text as
-# the native programs print it, names kept as text, no request after load, the
-# demo's screenshot (BUILD_DIRECTORY/out/web-page.png) and the time of 2,000
-# typical images against the native scan's, guarded at 10 times.
+# headless, opened from disk (web/test/page-test.mjs), at a phone's width and
+# a desktop's: every shape's verdict, listing and lines as the native programs
+# give them, every text inside the screen, axe-core clean, several folders and
+# files chosen together, names kept as text, no request after load, and the
+# demo's screenshot (BUILD_DIRECTORY/out/web-page.png). The page's pace is
+# the benchmark's (tools/bench-web.sh).
 # Needs: apt-get install cmake make g++ libgtest-dev libbenchmark-dev npm chromium unzip
 # Usage: tools/test-web.sh [BUILD_DIRECTORY]   (default: build-web)
 set -euo pipefail
@@ -23,6 +25,4 @@ cmake --build "$native" -j2 --target tolvane tolvane-scan tolvane_make_shapes to
 (cd "$native" && ctest --output-on-failure -R '^Web\.')
 web/test/make-images.sh "$native/tools/tolvane_make_shapes" "$native/tests/tolvane_fuzz_seeds" \
   examples/demo.fds "$build/images"
-"$native/bench/tolvane_bench_images" "$build/typical.fds" 2 >/dev/null
-WEB_NPM=$build/npm node web/test/page-test.mjs "$page" "$native" "$build/images" \
-  "$build/typical.fds" "$build/out"
+WEB_NPM=$build/npm node web/test/page-test.mjs "$page" "$native" "$build/images" "$build/out"

@@ -4,76 +4,44 @@
 // Content-Security-Policy lets run only the page's own script (by its hash),
 // its worker (a blob: URL the script makes, holding the shim) and
 // WebAssembly; it allows no connection at all. The same inputs make the same bytes.
-// Usage: node web/build.mjs OUTPUT.html VERSION PROGRAMS_FOLDER SHIM_FOLDER
-//   PROGRAMS_FOLDER holds tolvane.wasm and tolvane-scan.wasm; SHIM_FOLDER
-//   is @bjorn3/browser_wasi_shim's dist folder.
+// Usage: node web/build.mjs OUTPUT.html VERSION PROGRAMS_FOLDER NODE_MODULES
+//   PROGRAMS_FOLDER holds tolvane.wasm and tolvane-scan.wasm; NODE_MODULES
+//   is where web/package-lock.json was installed (the shim and esbuild).
 import { createHash } from "node:crypto";
-import { readFileSync, readdirSync, writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const [output, version, programs, shim] = process.argv.slice(2);
-if (!shim) {
-  console.error("usage: node web/build.mjs OUTPUT.html VERSION PROGRAMS_FOLDER SHIM_FOLDER");
+const [output, version, programs, modules] = process.argv.slice(2);
+if (!modules) {
+  console.error("usage: node web/build.mjs OUTPUT.html VERSION PROGRAMS_FOLDER NODE_MODULES");
   process.exit(1);
 }
 const here = dirname(fileURLToPath(import.meta.url));
 const read = (path) => readFileSync(path, "utf8");
 
-// The shim's ES modules as one classic script: a browser starts no module
-// worker from a page opened from disk (file://), so each module becomes a
-// function that returns its exports, its imports the others' results. Only
-// the statement forms that the shim's own build writes are read; any other
-// import or export stops this build rather than being left in.
-function classicScript(folder) {
-  const names = readdirSync(folder).filter((name) => name.endsWith(".js")).sort();
-  const bindings = (list) =>
-    list.split(",").map((item) => {
-      const [name, as = name] = item.trim().split(/\s+as\s+/);
-      return [name, as];
-    });
-  const load = (file) => `load(${JSON.stringify(file)})`;
-  const definitions = names.map((file) => {
-    const exported = [];
-    let code = read(join(folder, file))
-      .replace(/^\/\/# sourceMappingURL=.*$/m, "")
-      .replace(/(?<=^|[;}])import\*as (\w+) from"\.\/([\w.]+)";/g, (_, name, from) =>
-        `const ${name}=${load(from)};`)
-      .replace(/(?<=^|[;}])import(?: (\w+),)?\{([^}]*)\}from"\.\/([\w.]+)";/g,
-        (_, first, list, from) => {
-          const named = bindings(list).map(([name, as]) => `${name}:${as}`);
-          if (first) named.unshift(`default:${first}`);
-          return `const{${named.join(",")}}=${load(from)};`;
-        })
-      .replace(/(?<=^|[;}])export\*as (\w+) from"\.\/([\w.]+)";?/g, (_, name, from) => {
-        exported.push(`${name}:${load(from)}`);
-        return "";
-      })
-      .replace(/(?<=^|[;}])export\{([^}]*)\}(?:from"\.\/([\w.]+)")?;?/g, (_, list, from) => {
-        for (const [name, as] of bindings(list))
-          exported.push(`${JSON.stringify(as)}:${from ? `${load(from)}.${name}` : name}`);
-        return "";
-      })
-      .replace(/(?<=^|[;}])export (class|const|let|function) (\w+)/g, (_, kind, name) => {
-        exported.push(`${name}:${name}`);
-        return `${kind} ${name}`;
-      });
-    const left = code.match(/(?<=^|[;}])\s*(import|export)\b.{0,40}/m);
-    if (left) throw new Error(`${file}: a statement this build cannot read: ${left[0]}`);
-    return `definitions[${JSON.stringify(file)}]=()=>{${code}\nreturn{${exported.join(",")}};};`;
+// The shim's ES modules as one classic script, by esbuild: a browser starts
+// no module worker from a page opened from disk (file://). The shim's exports
+// become the global browserWasiShim, which the page's layer over it and the
+// worker read.
+function classicScript(modules) {
+  const esbuild = createRequire(join(modules, "x.js"))("esbuild");
+  const bundled = esbuild.buildSync({
+    entryPoints: [join(modules, "@bjorn3/browser_wasi_shim/dist/index.js")],
+    bundle: true,
+    format: "iife",
+    globalName: "browserWasiShim",
+    legalComments: "none",
+    charset: "utf8",
+    write: false,
+    logLevel: "error",
   });
-  return [
-    "const browserWasiShim=(()=>{\"use strict\";",
-    "const definitions={};const loaded={};",
-    "const load=(file)=>(loaded[file]??=definitions[file]());",
-    ...definitions,
-    'return load("index.js");})();',
-    "",
-  ].join("\n");
+  return bundled.outputFiles[0].text;
 }
 
 const payload = {
-  worker: classicScript(shim) + read(join(here, "worker.js")),
+  worker: [classicScript(modules), read(join(here, "shim-layer.js")), read(join(here, "worker.js"))].join("\n"),
   programs: {
     tolvane: readFileSync(join(programs, "tolvane.wasm")).toString("base64"),
     "tolvane-scan": readFileSync(join(programs, "tolvane-scan.wasm")).toString("base64"),

@@ -1,6 +1,8 @@
 // tolvane's web page: the user's images, dropped or chosen, handed to
-// tolvane-scan and tolvane (built for WebAssembly, run in a worker), and what
-// they print shown as text: nothing read from a file ever becomes markup.
+// tolvane-scan and tolvane (built for WebAssembly, run in a worker). The
+// scan's verdicts, read from its JSON Lines, become a card an image; its
+// listings and lines are shown as the programs wrote them. Nothing read from
+// a file ever becomes markup: every name and line is set as text.
 "use strict";
 
 const payload = JSON.parse(document.getElementById("payload").textContent);
@@ -23,6 +25,17 @@ const LISTING_STATUS = {
   8: "the listing could not be written",
   9: "reading the image failed",
 };
+// The closing count's cases, as a card says them.
+const CASE_WORDS = {
+  header: "a 16-byte header in front",
+  trick: "the licence-screen trick",
+  cut: "cut short",
+  appended: "bytes appended after the last side",
+  "no-image": "no disk image",
+  empty: "an empty file",
+  unreadable: "unreadable",
+  damaged: "damaged",
+};
 
 function bytesOf(base64) {
   const text = atob(base64);
@@ -42,6 +55,7 @@ const worker = (() => {
     const why = event.message ?? "its worker failed";
     $("progress-section").hidden = false;
     $("progress-text").textContent = `The page cannot run its programs here: ${why}`;
+    announce(`The page cannot run its programs here: ${why}`);
     console.error(why);
     // What waits on the worker gets its failure, and so does all asked later.
     workerFailed = why;
@@ -77,38 +91,90 @@ const run = (program, args, progress) => ask({ type: "run", program, args }, { p
 
 const decoder = new TextDecoder("utf-8");
 const text = (bytes) => decoder.decode(bytes);
+// A name or text of the JSON: its text, or its bytes read as UTF-8.
+const said = (value) => value.text ?? text(bytesOf(value.bytes));
+const plural = (count, one, many) => `${count.toLocaleString("en")} ${count === 1 ? one : many}`;
 
-// The chosen files: path -> File, a folder's files under its name.
+function announce(words) {
+  $("announce").textContent = words;
+}
+
+// The chosen files: path -> File, a folder's files under its name. Files
+// chosen later are added to them, a file of the same path taking its place.
 let chosen = new Map();
 let lastScan = null;
+let shownImages = []; // the last scan's verdicts, in the walk's order
+let choiceStarted = 0;
 
+// What the scan is given: a folder chosen alone, or files chosen alone, by
+// their names; anything else (several folders, folders and files) as the
+// folder that holds them all, the page's own: ".".
 function operands() {
-  return [...new Set([...chosen.keys()].map((path) => path.split("/")[0]))].sort();
+  const tops = [...new Set([...chosen.keys()].map((path) => path.split("/")[0]))].sort();
+  const folders = tops.filter((top) => [...chosen.keys()].some((path) => path.startsWith(`${top}/`)));
+  if (folders.length === 0 || (folders.length === 1 && tops.length === 1)) return tops;
+  return ["."];
 }
-function images() {
-  return [...chosen.keys()].filter((path) => /\.fds$/i.test(path) || !path.includes("/")).sort();
+// An image's path as the page shows it: without the "./" of the page's folder.
+const shownPath = (path) => (path.startsWith("./") ? path.slice(2) : path);
+// Where -o wrote an image's listing: its path below the folder named, or
+// its own name when it was named itself.
+function listingName(path) {
+  const slash = path.indexOf("/");
+  return `${slash < 0 ? path : path.slice(slash + 1)}.txt`;
 }
+
+// The first bytes of a file, as many as four sides and a header hold: most
+// images whole. The browser takes about as long to read a byte of a file as
+// to read these, and as long again to hand a File to the worker, so each
+// file the scan checks is read once, here, all at once, and only a file
+// longer than that is handed on, for what a program reads past them.
+const FIRST_BYTES = 16 + 4 * 65500;
+// A file the scan checks: a name that ends in .fds, in any case, or one
+// chosen alone, which the scan is given by name. Of the others nothing is read.
+const checked = (path) => /\.fds$/i.test(path) || !path.includes("/");
 
 async function choose(files) {
-  chosen = files;
-  // Read here without blocking the page, handed to the worker, not copied.
+  if (files.size === 0) return;
+  choiceStarted = performance.now();
+  for (const [path, file] of files) chosen.set(path, file);
+  showChosen();
   const total = files.size;
   let count = 0;
-  showProgress(0, total, `Reading ${total} file${total === 1 ? "" : "s"}…`);
+  showProgress(0, total, `Reading ${plural(total, "file", "files")}…`);
   const read = await Promise.all(
     [...files].map(async ([path, file]) => {
-      const bytes = new Uint8Array(await file.arrayBuffer());
+      let first = new Uint8Array(0);
+      // One the browser cannot read now is read again when a program reads it.
+      if (checked(path))
+        first = await file
+          .slice(0, FIRST_BYTES)
+          .arrayBuffer()
+          .then((bytes) => new Uint8Array(bytes), () => first);
       count += 1;
-      if (count % 50 === 0) showProgress(count, total, `Read ${count} of ${total} files…`);
-      return [path, bytes];
+      if (count % 100 === 0) showProgress(count, total, `Read ${count.toLocaleString("en")} of ${total.toLocaleString("en")} files…`);
+      const more = checked(path) && first.byteLength < file.size;
+      return [path, { size: file.size, first, blob: more ? file : null }];
     }),
   );
-  await ask({ type: "files", files: read }, { transfer: read.map(([, bytes]) => bytes.buffer) });
-  showImages();
+  await ask({ type: "files", files: read }, { transfer: read.map(([, { first }]) => first.buffer) });
   await scan();
-  // One image, as a phone's user is sent: its listing straight away.
-  const only = images();
-  if (only.length === 1) await showListing(only[0]);
+}
+
+function clearChoice() {
+  chosen = new Map();
+  lastScan = null;
+  showChosen();
+  for (const id of ["scan-section", "listing-section", "progress-section"]) $(id).hidden = true;
+  ask({ type: "clear" });
+  announce("Nothing chosen.");
+  $("choose-heading").focus();
+}
+
+function showChosen() {
+  const tops = [...new Set([...chosen.keys()].map((path) => path.split("/")[0]))];
+  $("chosen-summary").hidden = chosen.size === 0;
+  $("chosen-text").textContent = `Chosen: ${plural(chosen.size, "file", "files")} in ${plural(tops.length, "place", "places")}. Adding more adds them to these. `;
 }
 
 function showProgress(count, total, words) {
@@ -118,29 +184,11 @@ function showProgress(count, total, words) {
   $("progress-text").textContent = words;
 }
 
-function showImages() {
-  const list = $("images");
-  list.replaceChildren();
-  for (const path of images()) {
-    const item = document.createElement("li");
-    const button = document.createElement("button");
-    button.type = "button";
-    button.textContent = path;
-    button.addEventListener("click", () => showListing(path));
-    item.append(button);
-    list.append(item);
-  }
-  $("images-section").hidden = list.children.length === 0;
-  $("listing-section").hidden = true;
-}
-
-function scanArguments() {
+function scanOptions() {
   const args = [];
-  if ($("verbose").checked) args.push("-v");
   if ($("headered").checked) args.push("-H");
   args.push("-o", "/listings");
   if ($("fixed").checked) args.push("--fixed", "/fixed");
-  args.push("--", ...operands());
   return args;
 }
 
@@ -157,51 +205,201 @@ function showCommand(element, program, args) {
 
 function showStatus(element, status, words) {
   element.dataset.status = status;
-  element.textContent = `Status ${status}: ${words[status] ?? "unknown"}`;
+  element.textContent = `Status ${status}: ${words}`;
+}
+
+// What an image's status means for it: status 0 lists every side only where
+// there is a side to list.
+function listingWords(image) {
+  if (image.status !== 0) return LISTING_STATUS[image.status] ?? "unknown";
+  if (image.sides && image.sides.length === 0) return "no side to list";
+  return image.listed_from > 0 ? "every side after its 16-byte header listed" : LISTING_STATUS[0];
+}
+// The verdict in words: sound; listed, with a warning; needs attention, and why.
+function verdictOf(image) {
+  if (image.attention) {
+    const why = image.cases.map((word) => CASE_WORDS[word] ?? word).join(", ");
+    return { kind: "attention", words: `needs attention: ${why}` };
+  }
+  if (image.diagnostics.length > 0 || image.notes.length > 0) return { kind: "warning", words: "listed, with a warning" };
+  return { kind: "sound", words: "sound" };
 }
 
 async function scan() {
   if (chosen.size === 0) return;
-  const total = images().length;
-  showProgress(0, total, `Checking ${total} image${total === 1 ? "" : "s"}…`);
-  const args = scanArguments();
+  const total = [...chosen.keys()].length;
+  showProgress(0, total, `Checking ${plural(total, "file", "files")}…`);
+  const args = ["--json", ...scanOptions(), "--", ...operands()];
   const result = await run("tolvane-scan", args, (opened) =>
-    showProgress(opened, total, `Checked ${Math.min(opened, total)} of ${total} images…`),
+    showProgress(opened, total, `Checked ${Math.min(opened, total).toLocaleString("en")} of ${total.toLocaleString("en")} files…`),
   );
-  lastScan = result;
+  lastScan = { args, result, listings: new Map(result.listings ?? []) };
   $("progress-section").hidden = true;
   $("scan-section").hidden = false;
+  $("listing-section").hidden = true;
   showCommand($("scan-command"), "tolvane-scan", args);
-  $("scan-section").dataset.milliseconds = Math.round(result.milliseconds);
-  if (result.failed) {
-    $("scan-status").textContent = `The scan could not run: ${result.failed}`;
-    $("scan-output").textContent = "";
-    $("scan-errors").textContent = "";
-  } else {
-    showStatus($("scan-status"), result.status, SCAN_STATUS);
-    $("scan-output").textContent = text(result.stdout);
-    $("scan-errors").textContent = text(result.stderr);
-  }
+  showVerdicts(result);
   $("download-listings").disabled = !result.listings?.length;
   $("download-fixed").hidden = !$("fixed").checked;
   $("download-fixed").disabled = !result.fixed?.length;
+  $("download-status").textContent = "";
+  $("scan-section").dataset.milliseconds = Math.round(performance.now() - choiceStarted);
+  $("scan-section").dataset.runMilliseconds = Math.round(result.milliseconds);
+  // The verdicts in view, said, and the keyboard's place at their head.
+  $("scan-heading").focus();
+  $("scan-heading").scrollIntoView({ block: "start" });
+  if ($("lines").open) await showLines();
+  // One image, as a phone's user is sent: its listing straight away.
+  if (shownImages.length === 1) showListing(shownImages[0]);
   document.body.dataset.scans = String(Number(document.body.dataset.scans ?? 0) + 1);
 }
 
-async function showListing(path) {
-  const result = await run("tolvane", [path]);
-  $("listing-section").hidden = false;
-  showCommand($("listing-command"), "tolvane", [path]);
+function showVerdicts(result) {
+  const attention = $("attention");
+  const sound = $("sound-cards");
+  const troubles = $("troubles");
+  attention.replaceChildren();
+  sound.replaceChildren();
+  troubles.replaceChildren();
   if (result.failed) {
-    $("listing-status").textContent = `tolvane could not run: ${result.failed}`;
-  } else {
-    showStatus($("listing-status"), result.status, LISTING_STATUS);
+    $("scan-status").textContent = `The scan could not run: ${result.failed}`;
+    $("sound").hidden = true;
+    announce($("scan-status").textContent);
+    return;
   }
-  $("listing-output").textContent = result.failed ? "" : text(result.stdout);
-  $("listing-errors").textContent = result.failed ? "" : text(result.stderr);
+  const images = [];
+  let summary = null;
+  for (const line of text(result.stdout).split("\n")) {
+    if (line === "") continue;
+    const object = JSON.parse(line);
+    if (object.type === "image") images.push(object);
+    else if (object.type === "summary") summary = object;
+    else if (object.type === "trouble") {
+      const item = document.createElement("li");
+      item.textContent = said(object.text);
+      troubles.append(item);
+    }
+  }
+  const verdicts = images.map((image) => ({ image, verdict: verdictOf(image) }));
+  shownImages = images;
+  // Those that need attention first, then those with a warning, in the
+  // walk's order; the sound ones folded, made into cards when opened.
+  for (const kind of ["attention", "warning"])
+    for (const { image, verdict } of verdicts) if (verdict.kind === kind) attention.append(card(image, verdict));
+  const soundOnes = verdicts.filter(({ verdict }) => verdict.kind === "sound");
+  $("sound").hidden = soundOnes.length === 0;
+  $("sound").open = false;
+  $("sound-summary").textContent = plural(soundOnes.length, "sound image", "sound images");
+  pendingSound = soundOnes;
+  const count = (kind) => verdicts.filter(({ verdict }) => verdict.kind === kind).length;
+  const parts = [`${count("attention").toLocaleString("en")} need attention`];
+  if (count("warning") > 0) parts.push(`${count("warning").toLocaleString("en")} listed with a warning`);
+  parts.push(`${soundOnes.length.toLocaleString("en")} sound`);
+  if (troubles.children.length > 0) parts.push(plural(troubles.children.length, "trouble of the scan's own", "troubles of the scan's own"));
+  const status = summary?.status ?? result.status;
+  showStatus($("scan-status"), status, `${SCAN_STATUS[status] ?? "unknown"}. ${plural(images.length, "image", "images")} checked: ${parts.join(", ")}.`);
+  announce($("scan-status").textContent);
+}
+
+let pendingSound = [];
+$("sound").addEventListener("toggle", () => {
+  if (!$("sound").open || pendingSound.length === 0) return;
+  const cards = pendingSound.map(({ image, verdict }) => card(image, verdict));
+  pendingSound = [];
+  $("sound-cards").append(...cards);
+});
+
+let nextCard = 0;
+function card(image, verdict) {
+  const item = document.createElement("li");
+  item.className = `card ${verdict.kind}`;
+  const path = shownPath(said(image.path));
+  item.dataset.path = said(image.path);
+  item.dataset.status = image.status;
+  item.dataset.verdict = verdict.kind;
+  const name = document.createElement("h3");
+  name.className = "name";
+  name.id = `card-${nextCard++}`;
+  name.textContent = path;
+  const words = document.createElement("p");
+  words.className = "verdict";
+  words.textContent = verdict.words[0].toUpperCase() + verdict.words.slice(1);
+  const status = document.createElement("p");
+  status.className = "card-status";
+  status.textContent = `Status ${image.status}: ${listingWords(image)}`;
+  item.append(name, words, status);
+  const sentences = [
+    ...image.notes.map((note) => said(note.text)),
+    ...image.diagnostics.map((diagnostic) =>
+      diagnostic.at === null ? said(diagnostic.text) : `${said(diagnostic.text)} (at byte ${diagnostic.at.toLocaleString("en")})`,
+    ),
+  ];
+  if (sentences.length > 0) {
+    const list = document.createElement("ul");
+    list.className = "notes";
+    for (const sentence of sentences) {
+      const note = document.createElement("li");
+      note.textContent = sentence;
+      list.append(note);
+    }
+    item.append(list);
+  }
+  if (image.copy) {
+    const copy = document.createElement("p");
+    copy.className = "copy";
+    const copied = verdictOf(image.copy);
+    copy.textContent = `Its fixed copy ${said(image.copy.path)}: ${copied.words}`;
+    item.append(copy);
+  }
+  const button = document.createElement("button");
+  button.type = "button";
+  button.textContent = "Show its listing";
+  button.setAttribute("aria-describedby", name.id);
+  button.addEventListener("click", () => showListing(image));
+  item.append(button);
+  return item;
+}
+
+// An image's listing as the scan wrote it (-o): tolvane's lines, and its
+// diagnostics as tolvane prints them.
+function showListing(image) {
+  const path = said(image.path);
+  const listing = lastScan?.listings.get(listingName(path));
+  $("listing-section").hidden = false;
+  $("listing-name").textContent = shownPath(path);
+  $("listing-about").textContent =
+    image.listed_from > 0
+      ? "Of the sides after its 16-byte header (-H): what tolvane lists of the image without the header."
+      : "What tolvane lists of it, as tolvane-scan -o wrote it.";
+  // A listing past a header is no command of tolvane's on this file.
+  $("listing-command-line").hidden = image.listed_from > 0;
+  showCommand($("listing-command"), "tolvane", [path]);
+  showStatus($("listing-status"), image.status, listingWords(image));
+  $("listing-output").textContent = listing ? text(listing) : "";
+  $("listing-errors").textContent = image.diagnostics.map((diagnostic) => `tolvane: ${said(diagnostic.text)}\n`).join("");
+  if (!listing) $("listing-about").textContent += " The scan wrote no listing for it.";
   $("listing-section").dataset.path = path;
   $("listing-heading").focus();
+  $("listing-heading").scrollIntoView({ block: "start" });
   document.body.dataset.listings = String(Number(document.body.dataset.listings ?? 0) + 1);
+}
+
+// The scan's lines, as the command line prints them: the same scan without
+// --json, run when they are asked for.
+async function showLines() {
+  const args = [...($("verbose").checked ? ["-v"] : []), ...scanOptions(), "--", ...operands()];
+  const result = await run("tolvane-scan", args);
+  showCommand($("lines-command"), "tolvane-scan", args);
+  if (result.failed) {
+    $("lines-status").textContent = `The scan could not run: ${result.failed}`;
+    $("lines-output").textContent = "";
+    $("lines-errors").textContent = "";
+  } else {
+    showStatus($("lines-status"), result.status, SCAN_STATUS[result.status] ?? "unknown");
+    $("lines-output").textContent = text(result.stdout);
+    $("lines-errors").textContent = text(result.stderr);
+  }
+  document.body.dataset.lines = String(Number(document.body.dataset.lines ?? 0) + 1);
 }
 
 // A zip of stored (uncompressed) files: enough for text listings and disk
@@ -281,7 +479,10 @@ function download(name, files) {
 
 // Files from the pickers: a folder's under their path inside it.
 function fromInput(input) {
-  return new Map([...input.files].map((file) => [file.webkitRelativePath || file.name, file]));
+  const files = new Map([...input.files].map((file) => [file.webkitRelativePath || file.name, file]));
+  // The same file may be chosen again, and adds what it holds again.
+  input.value = "";
+  return files;
 }
 
 // Files and folders dropped: each folder read to its end, names under it.
@@ -309,7 +510,24 @@ async function fromDrop(items) {
 
 $("pick-files").addEventListener("change", (event) => choose(fromInput(event.target)));
 $("pick-folder").addEventListener("change", (event) => choose(fromInput(event.target)));
-for (const option of ["verbose", "headered", "fixed"]) $(option).addEventListener("change", scan);
+$("clear").addEventListener("click", clearChoice);
+for (const option of ["headered", "fixed"]) $(option).addEventListener("change", scan);
+$("verbose").addEventListener("change", () => {
+  if ($("lines").open && chosen.size > 0) showLines();
+});
+$("lines").addEventListener("toggle", () => {
+  if ($("lines").open && chosen.size > 0) showLines();
+});
+$("copy-lines").addEventListener("click", async () => {
+  try {
+    await navigator.clipboard.writeText($("lines-output").textContent + $("lines-errors").textContent);
+    $("copy-status").textContent = "Copied.";
+  } catch {
+    // No clipboard here: the lines selected, for the user's own copy.
+    getSelection().selectAllChildren($("lines-output"));
+    $("copy-status").textContent = "Selected: copy them with the keyboard or the menu.";
+  }
+});
 const drop = $("drop");
 drop.addEventListener("dragover", (event) => {
   event.preventDefault();
@@ -322,7 +540,7 @@ drop.addEventListener("drop", async (event) => {
   choose(await fromDrop(event.dataTransfer.items));
 });
 $("download-listings").addEventListener("click", () =>
-  download("tolvane-listings.zip", lastScan.listings),
+  download("tolvane-listings.zip", lastScan.result.listings),
 );
-$("download-fixed").addEventListener("click", () => download("tolvane-fixed.zip", lastScan.fixed));
+$("download-fixed").addEventListener("click", () => download("tolvane-fixed.zip", lastScan.result.fixed));
 document.body.dataset.ready = "true";

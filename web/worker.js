@@ -1,43 +1,24 @@
 // The page's worker: runs tolvane and tolvane-scan, built for WebAssembly
-// (WASI), on the files the user chose, held in memory, so that the page stays
-// responsive through a long scan. The WASI calls are browser_wasi_shim's,
-// which the page's build puts before this script; the page hands this worker
-// the programs and the files.
+// (WASI), on the files the user chose, so that the page stays responsive
+// through a long scan. The WASI calls are browser_wasi_shim's, with the
+// page's layer over it (shim-layer.js), both of which the page's build puts
+// before this script; the page hands this worker the programs and the files.
 "use strict";
-const { WASI, File, Directory, OpenFile, PreopenDirectory } = browserWasiShim;
 
 const programs = new Map(); // name -> WebAssembly.Module
-let chosen = new Map(); // path -> Uint8Array, the files the user chose
-
-// A file in memory is never waited for, so whether its reads may wait
-// (O_NONBLOCK, which the programs clear on an image that is a device, never
-// on a file) changes nothing: the shim would refuse the change.
-OpenFile.prototype.fd_fdstat_set_flags = () => 0;
-
-// A chosen file, read-only, which tells the page when a program opens it.
-class ChosenFile extends File {
-  constructor(bytes, opened) {
-    super([], { readonly: true });
-    this.data = bytes; // shared by every run, never copied
-    this.opened = opened;
-  }
-  path_open(oflags, rights, fdflags) {
-    this.opened();
-    return super.path_open(oflags, rights, fdflags);
-  }
-}
+let chosen = new Map(); // path -> { size, first: its first bytes, blob: its File or null }
 
 // The chosen files as a tree of folders, each path's parts a folder's names.
 function treeOf(files, opened) {
   const root = new Map();
-  for (const [path, bytes] of files) {
+  for (const [path, file] of files) {
     const parts = path.split("/");
     let folder = root;
     for (const part of parts.slice(0, -1)) {
       if (!folder.has(part)) folder.set(part, new Map());
       folder = folder.get(part);
     }
-    folder.set(parts[parts.length - 1], new ChosenFile(bytes, opened));
+    folder.set(parts[parts.length - 1], new ChosenFile(file, opened));
   }
   const build = (map) =>
     new Directory(
@@ -51,14 +32,14 @@ function filesOf(folder, prefix) {
   const found = [];
   for (const [name, entry] of folder.contents) {
     if (entry instanceof Directory) found.push(...filesOf(entry, `${prefix}${name}/`));
-    else if (entry instanceof File) found.push([prefix + name, entry.data]);
+    else if (entry instanceof File) found.push([prefix + name, writtenBytes(entry)]);
   }
   return found;
 }
 
 // Runs `program` with `args`; standard output and error are files in memory,
 // as when a shell sends them to files, so neither is taken for a terminal.
-function run(program, args, onOpened) {
+function run(program, args, files, onOpened) {
   const stdout = new File([]);
   const stderr = new File([]);
   const listings = new PreopenDirectory("/listings", new Map());
@@ -67,7 +48,7 @@ function run(program, args, onOpened) {
     new OpenFile(new File([], { readonly: true })),
     new OpenFile(stdout),
     new OpenFile(stderr),
-    new PreopenDirectory(".", treeOf(chosen, onOpened)),
+    new PreopenDirectory(".", treeOf(files, onOpened)),
     listings,
     fixed,
   ];
@@ -87,8 +68,8 @@ function run(program, args, onOpened) {
   });
   const status = host.start(instance);
   return {
-    stdout: stdout.data,
-    stderr: stderr.data,
+    stdout: writtenBytes(stdout),
+    stderr: writtenBytes(stderr),
     status,
     listings: filesOf(listings.dir, ""),
     fixed: filesOf(fixed.dir, ""),
@@ -114,19 +95,25 @@ onmessage = ({ data }) => {
   if (data.type === "programs") {
     for (const [name, bytes] of Object.entries(data.programs))
       programs.set(name, new WebAssembly.Module(bytes));
+  } else if (data.type === "clear") {
+    chosen = new Map();
+    postMessage({ type: "done", id: data.id });
   } else if (data.type === "files") {
-    chosen = new Map(data.files);
+    for (const [path, file] of data.files) chosen.set(path, file);
     postMessage({ type: "done", id: data.id });
   } else if (data.type === "run") {
     // Progress: how many of the chosen files the program has opened.
     const started = performance.now();
     let result;
     try {
-      result = run(data.program, data.args, reporter(data.id));
+      result = run(data.program, data.args, chosen, reporter(data.id));
     } catch (error) {
       result = { failed: String(error) };
     }
     result.milliseconds = performance.now() - started;
-    postMessage({ type: "done", id: data.id, ...result });
+    const transfer = [result.stdout, result.stderr, ...(result.listings ?? []).map(([, bytes]) => bytes), ...(result.fixed ?? []).map(([, bytes]) => bytes)]
+      .filter(Boolean)
+      .map((bytes) => bytes.buffer);
+    postMessage({ type: "done", id: data.id, ...result }, transfer);
   }
 };

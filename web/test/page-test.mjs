@@ -1,32 +1,38 @@
 // The web page in a real browser: Debian's chromium, headless, driven by
-// playwright-core, the page opened from disk (file://). Every image under
-// IMAGES_FOLDER is chosen as a folder, and what the page shows (the scan's
-// lines, its diagnostics and status, each image's listing) is compared with
-// the native programs' output on the same files; the listings it offers for
-// download with those native tolvane-scan -o writes. Then: names and bytes
-// that look like markup stay text, no request leaves the page after it has
-// loaded, a screenshot of the demo's listing, and the time of a scan of a
-// folder of copies of one typical image against the native scan's.
-// Usage: node web/test/page-test.mjs PAGE NATIVE_FOLDER IMAGES_FOLDER TYPICAL_IMAGE OUTPUT_FOLDER
-//   OUTPUT_FOLDER gets the screenshot (web-page.png) and the folder of copies.
-//   CHROMIUM names the browser (default /usr/bin/chromium); WEB_NPM the folder
-//   where web/package-lock.json was installed (tools/build-web.sh's BUILD/npm).
+// playwright-core, the page opened from disk (file://), at a phone's width
+// (390 by 844) and at a desktop's. Every image under IMAGES_FOLDER is chosen
+// as a folder, and what the page shows is compared with the native programs'
+// output on the same files: each image's card with native tolvane-scan
+// --json's verdict, each card's listing with native tolvane's (past a
+// header, tolvane's on the image without it), the scan's lines with its
+// lines, the zips with what native tolvane-scan -o and --fixed write (and
+// with what Debian's unzip extracts of them). Every text of the scan stays
+// inside the screen's width; axe-core finds no fault of accessibility; two
+// folders and a file chosen one after another are scanned together; names
+// and bytes that look like markup stay text; no request leaves the page
+// after it has loaded; a screenshot at a phone's width for the README.
+// Usage: node web/test/page-test.mjs PAGE NATIVE_FOLDER IMAGES_FOLDER OUTPUT_FOLDER
+//   OUTPUT_FOLDER gets the screenshot (web-page.png). CHROMIUM names the
+//   browser (default /usr/bin/chromium); WEB_NPM the folder where
+//   web/package-lock.json was installed (tools/build-web.sh's BUILD/npm).
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { filesUnder } from "./files.mjs";
 
-const { chromium } = createRequire(join(resolve(process.env.WEB_NPM || "build-web/npm"), "x.js"))("playwright-core");
-const [page, nativeFolder, imagesFolder, typical, output] = process.argv.slice(2).map((p) => resolve(p));
+const modules = createRequire(join(resolve(process.env.WEB_NPM || "build-web/npm"), "x.js"));
+const { chromium } = modules("playwright-core");
+const axeSource = readFileSync(modules.resolve("axe-core/axe.min.js"), "utf8");
+const [page, nativeFolder, imagesFolder, output] = process.argv.slice(2).map((p) => resolve(p));
 if (!output) {
-  console.error("usage: node page-test.mjs PAGE NATIVE_FOLDER IMAGES_FOLDER TYPICAL_IMAGE OUTPUT_FOLDER");
+  console.error("usage: node page-test.mjs PAGE NATIVE_FOLDER IMAGES_FOLDER OUTPUT_FOLDER");
   process.exit(2);
 }
-const COPIES = 2000;
-const GUARD = 10;
+const PHONE = { width: 390, height: 844 };
+const DESKTOP = { width: 1280, height: 900 };
 let failures = 0;
 const fail = (message) => {
   failures += 1;
@@ -90,7 +96,7 @@ const browser = await chromium.launch({
     "--disable-sync",
   ],
 });
-const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 900, height: 900 } });
+const context = await browser.newContext({ acceptDownloads: true, viewport: PHONE });
 const tab = await context.newPage();
 const url = pathToFileURL(page).href;
 let loaded = false;
@@ -119,39 +125,149 @@ const counter = async (name) => Number((await tab.getAttribute("body", `data-${n
 async function waitFor(name, before) {
   await tab.waitForFunction(([key, count]) => Number(document.body.dataset[key] ?? 0) > count, [name, before], { timeout: 120000 });
 }
+// Does `act`, then waits for the page to count one more `name`.
+async function counted(name, act) {
+  const before = await counter(name);
+  await act();
+  await waitFor(name, before);
+}
 const shown = async (prefix) => ({
   status: Number(await tab.getAttribute(`#${prefix}-status`, "data-status")),
   stdout: await tab.textContent(`#${prefix}-output`),
   stderr: await tab.textContent(`#${prefix}-errors`),
 });
+const said = (value) => value.text ?? Buffer.from(value.bytes, "base64").toString("utf8");
+const jsonLines = (stdout) => stdout.split("\n").filter(Boolean).map((line) => JSON.parse(line));
 
-// Every shape, chosen as a folder: the scan with each set of options, and
-// the listings it writes, as native tolvane-scan says and writes them.
+// Every card, sound ones opened, as the page shows it.
+async function cards() {
+  await tab.evaluate(() => {
+    const sound = document.getElementById("sound");
+    if (!sound.hidden && !sound.open) sound.open = true;
+  });
+  return tab.$$eval(".card", (all) =>
+    all.map((card) => ({
+      path: card.dataset.path,
+      status: Number(card.dataset.status),
+      verdict: card.dataset.verdict,
+      text: card.textContent,
+    })),
+  );
+}
+// The cards say what native tolvane-scan --json says of each image: its
+// status, whether it needs attention, each note and diagnostic, its copy.
+function sameVerdicts(what, images, shownCards) {
+  const byPath = new Map(shownCards.map((card) => [card.path, card]));
+  if (shownCards.length !== images.length) fail(`${what}: ${shownCards.length} cards for ${images.length} images`);
+  for (const image of images) {
+    const path = said(image.path);
+    const card = byPath.get(path);
+    if (!card) {
+      fail(`${what}: no card for ${JSON.stringify(path)}`);
+      continue;
+    }
+    const verdict = image.attention ? "attention" : image.notes.length + image.diagnostics.length > 0 ? "warning" : "sound";
+    if (card.status !== image.status || card.verdict !== verdict)
+      fail(`${what}: ${path}: the card says status ${card.status}, ${card.verdict}; the scan ${image.status}, ${verdict}`);
+    const sentences = [...image.notes.map((note) => said(note.text)), ...image.diagnostics.map((d) => said(d.text))];
+    if (image.copy) sentences.push(said(image.copy.path));
+    for (const sentence of sentences)
+      if (!card.text.includes(sentence)) fail(`${what}: ${path}: the card leaves out ${JSON.stringify(sentence)}`);
+  }
+}
+// Nothing of the scan's is wider than the screen: no element runs past its
+// right edge and the page does not scroll sideways, but a listing's lines,
+// whose columns are their own and which scroll in their box.
+async function insideTheScreen(what) {
+  const outside = await tab.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const wide = [];
+    if (document.documentElement.scrollWidth > width) wide.push(`the page, ${document.documentElement.scrollWidth} px`);
+    for (const element of document.querySelectorAll("main *")) {
+      if (element.closest("#listing-output, .visually-hidden, [hidden]") || element.getClientRects().length === 0) continue;
+      const box = element.getBoundingClientRect();
+      // Past the screen's edge, or scrolled sideways inside its own box.
+      if (box.right > width + 0.5 || element.scrollWidth > element.clientWidth + 1)
+        wide.push(`${element.tagName.toLowerCase()}#${element.id}.${element.className}: ${element.textContent.slice(0, 40)}`);
+    }
+    return wide;
+  });
+  for (const element of outside.slice(0, 5)) fail(`${what}: wider than the screen: ${element}`);
+}
+// Each card's listing: native tolvane's on the image, or, where the scan
+// listed it past a header, on the image without the header.
+async function sameListings(what, images, cwd) {
+  for (const image of images) {
+    const path = said(image.path);
+    await counted("listings", () =>
+      tab.click(`.card[data-path="${path.replaceAll("\\", "\\\\").replaceAll('"', '\\"')}"] button`),
+    );
+    let expected;
+    if (image.listed_from > 0) {
+      const bare = join(scratch, "without-header.fds");
+      writeFileSync(bare, readFileSync(join(cwd, path)).subarray(image.listed_from));
+      expected = native("tolvane", [bare], cwd);
+      expected.stdout = expected.stdout.replaceAll(bare, path);
+      expected.stderr = expected.stderr.replaceAll(bare, path);
+    } else {
+      expected = native("tolvane", [path], cwd);
+      await commandRunsAsShown("#listing-command", "tolvane");
+    }
+    same(`${what}: the listing of ${path}`, expected, await shown("listing"));
+  }
+}
+
+// Every shape, chosen as a folder: the verdicts with each set of options,
+// as native tolvane-scan --json gives them, the lines, the zips, every
+// card's listing, at a phone's width and at a desktop's.
 const above = dirname(imagesFolder);
 const chosen = basename(imagesFolder);
 const scratch = mkdtempSync(join(tmpdir(), "tolvane-page-"));
-let scans = await counter("scans");
-await tab.setInputFiles("#pick-folder", imagesFolder);
-await waitFor("scans", scans);
-for (const options of [[], ["verbose"], ["headered", "fixed"]]) {
-  for (const option of options) {
-    scans = await counter("scans");
-    await tab.click(`#${option}`);
-    await waitFor("scans", scans);
-  }
+await counted("scans", () => tab.setInputFiles("#pick-folder", imagesFolder));
+for (const [options, viewport] of [
+  [[], PHONE],
+  [["verbose"], DESKTOP],
+  [["headered", "fixed"], PHONE],
+]) {
+  await tab.setViewportSize(viewport);
+  for (const option of options)
+    await counted(option === "verbose" ? "lines" : "scans", async () => {
+      // -v changes the lines alone: they are open when it is ticked.
+      if (option === "verbose") await tab.evaluate(() => (document.getElementById("lines").open = true));
+      await tab.click(`#${option}`);
+    });
   const checked = async (id) => tab.isChecked(`#${id}`);
   const args = [];
-  if (await checked("verbose")) args.push("-v");
   if (await checked("headered")) args.push("-H");
   const listings = join(scratch, `listings-${args.join("")}`);
   args.push("-o", listings);
   const fixed = join(scratch, "fixed");
+  rmSync(fixed, { recursive: true, force: true });
   if (await checked("fixed")) args.push("--fixed", fixed);
-  const expected = native("tolvane-scan", [...args, "--", chosen], above);
-  for (const part of ["stdout", "stderr"])
-    expected[part] = expected[part].replaceAll(listings, "/listings").replaceAll(fixed, "/fixed");
-  same(`tolvane-scan ${args.join(" ")}`, expected, await shown("scan"));
+  const where = (text) => text.replaceAll(listings, "/listings").replaceAll(fixed, "/fixed");
+  const what = `tolvane-scan ${args.join(" ")} at ${viewport.width} px`;
+  rmSync(listings, { recursive: true, force: true });
+  const verdicts = native("tolvane-scan", ["--json", ...args, "--", chosen], above);
+  const images = jsonLines(where(verdicts.stdout)).filter((object) => object.type === "image");
+  sameVerdicts(what, images, await cards());
   await commandRunsAsShown("#scan-command", "tolvane-scan");
+  if (Number(await tab.getAttribute("#scan-status", "data-status")) !== verdicts.status)
+    fail(`${what}: the page's status is not the scan's ${verdicts.status}`);
+  await insideTheScreen(what);
+
+  // The lines, as the command line prints them.
+  if (!(await tab.evaluate(() => document.getElementById("lines").open)))
+    await counted("lines", () => tab.click("#lines summary"));
+  const lineArgs = [...((await checked("verbose")) ? ["-v"] : []), ...args];
+  rmSync(listings, { recursive: true, force: true });
+  rmSync(fixed, { recursive: true, force: true });
+  const expected = native("tolvane-scan", [...lineArgs, "--", chosen], above);
+  expected.stdout = where(expected.stdout);
+  expected.stderr = where(expected.stderr);
+  same(`tolvane-scan ${lineArgs.join(" ")}: the lines`, expected, await shown("lines"));
+  await commandRunsAsShown("#lines-command", "tolvane-scan");
+  await insideTheScreen(`${what}, the lines open`);
+
   const download = tab.waitForEvent("download");
   await tab.click("#download-listings");
   const zipPath = await (await download).path();
@@ -188,75 +304,73 @@ for (const options of [[], ["verbose"], ["headered", "fixed"]]) {
     if (sorted(unzip(readFileSync(await (await copies).path()))).join("\n") !== sorted(filesWithBytes(fixed)).join("\n"))
       fail("the fixed copies' zip is not what tolvane-scan --fixed writes");
   }
+  // Every card's listing, and, with -H, at least one past a header.
+  await sameListings(what, images, above);
+  if (args.includes("-H") && !images.some((image) => image.listed_from > 0)) fail(`${what}: no image listed past a header`);
+  await insideTheScreen(`${what}, a listing shown`);
 }
 
-// Each image's listing, as native tolvane lists it.
-const buttons = await tab.$$("#images button");
-const imagePaths = filesUnder(imagesFolder)
-  .map((name) => `${chosen}/${name}`)
-  .filter((path) => /\.fds$/i.test(path));
-if (buttons.length !== imagePaths.length) fail(`${buttons.length} images offered, ${imagePaths.length} chosen`);
-for (const button of buttons) {
-  const path = await button.textContent();
-  const listings = await counter("listings");
-  await button.click();
-  await waitFor("listings", listings);
-  same(`tolvane ${path}`, native("tolvane", [path], above), await shown("listing"));
-  await commandRunsAsShown("#listing-command", "tolvane");
-}
+// Accessibility: axe-core on the page as a user leaves it (verdicts, sound
+// ones open, the lines, a listing), at a phone's width. axe runs through the
+// driver, as the page's own policy lets no other script run.
+await tab.setViewportSize(PHONE);
+await tab.evaluate(axeSource);
+const axe = await tab.evaluate(async () => {
+  const results = await globalThis.axe.run(document, { resultTypes: ["violations"] });
+  return results.violations.map((v) => `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map((n) => n.target.join(" ")).slice(0, 3).join(", ")}`);
+});
+for (const violation of axe) fail(`axe-core: ${violation}`);
+// The results are told in a live region, and the keyboard's place is moved
+// to them.
+const told = await tab.evaluate(() => ({
+  live: document.getElementById("announce").getAttribute("role") === "status" && document.getElementById("announce").textContent !== "",
+}));
+if (!told.live) fail("the scan's result is not told in a live region");
 
 // What the files held is text, never markup: the page's two scripts, no
 // other element made of a name or a listing.
 const markup = await tab.evaluate(() => ({
   scripts: document.scripts.length,
   images: document.images.length,
-  inText: [...document.querySelectorAll("pre, #images li button, code")].filter((e) => e.children.length > 0).length,
+  inText: [...document.querySelectorAll("pre, .card h3, .card li, .card p, code")].filter((e) => e.children.length > 0).length,
   named: document.body.textContent.includes("<script>alert(1)<.fds"),
 }));
 if (markup.scripts !== 2 || markup.images !== 0 || markup.inText !== 0 || !markup.named)
   fail(`names became markup: ${JSON.stringify(markup)}`);
 
-// The demo, chosen alone as a phone's user would: its listing at once.
+// Two folders and a file, chosen one after another, are scanned together
+// (as their folder, "."), as native tolvane-scan scans a folder that holds
+// them; then the choice is cleared.
+const together = join(scratch, "together");
+mkdirSync(together);
+cpSync(join(imagesFolder, "published"), join(together, "published"), { recursive: true });
+cpSync(join(imagesFolder, "odd names"), join(together, "odd names"), { recursive: true });
+copyFileSync(join(imagesFolder, "demo.fds"), join(together, "demo.fds"));
 await open();
-await tab.setInputFiles("#pick-files", join(imagesFolder, "demo.fds"));
-await waitFor("listings", 0);
+await tab.setViewportSize(PHONE);
+await counted("scans", () => tab.setInputFiles("#pick-folder", join(together, "published")));
+await counted("scans", () => tab.setInputFiles("#pick-folder", join(together, "odd names")));
+await counted("scans", () => tab.setInputFiles("#pick-files", join(together, "demo.fds")));
+const all = jsonLines(native("tolvane-scan", ["--json", "-o", join(scratch, "together-listings"), "--", "."], together).stdout);
+sameVerdicts("two folders and a file", all.filter((object) => object.type === "image"), await cards());
+await insideTheScreen("two folders and a file");
+if ((await tab.evaluate(() => document.activeElement?.id)) !== "scan-heading")
+  fail("the keyboard's place is not moved to the verdicts");
+await tab.click("#clear");
+if (!(await tab.isHidden("#scan-section"))) fail("the choice was cleared, its verdicts are still shown");
+
+// The demo, chosen alone as a phone's user would: its card and its listing
+// at once; the screenshot for the README.
+await open();
+await tab.setViewportSize(PHONE);
+await counted("listings", () => tab.setInputFiles("#pick-files", join(imagesFolder, "demo.fds")));
 same("the demo alone", native("tolvane", ["demo.fds"], imagesFolder), await shown("listing"));
+await insideTheScreen("the demo alone");
 mkdirSync(output, { recursive: true });
+await tab.evaluate(() => window.scrollTo(0, 0));
 await tab.screenshot({ path: join(output, "web-page.png"), fullPage: true });
 
-// Speed: a folder of copies of one typical image, scanned in the page (the
-// programs' run in its worker, the figure guarded) and natively; with the
-// time from the choice to the lines shown, most of it the browser handing
-// the page the files' bytes.
-const copies = join(output, "copies");
-rmSync(copies, { recursive: true, force: true });
-mkdirSync(copies);
-for (let i = 0; i < COPIES; i++) linkSync(typical, join(copies, `game-${String(i).padStart(4, "0")}.fds`));
-await open();
-await tab.click("#verbose");
-const started = Date.now();
-await tab.setInputFiles("#pick-folder", copies);
-await waitFor("scans", 0);
-const pageTotal = Date.now() - started;
-const pageScan = Number(await tab.getAttribute("#scan-section", "data-milliseconds"));
-const lines = (await tab.textContent("#scan-output")).split("\n").filter((line) => line.endsWith(": OK")).length;
-if (lines !== COPIES) fail(`the page found ${lines} sound images of ${COPIES}`);
-const times = [];
-for (let run = 0; run < 5; run++) {
-  const begun = process.hrtime.bigint();
-  native("tolvane-scan", ["-v", "copies"], output);
-  times.push(Number(process.hrtime.bigint() - begun) / 1e6);
-}
-const nativeTime = times.sort((a, b) => a - b)[2];
-const ratio = pageScan / nativeTime;
-console.log(
-  `${COPIES} typical images: the page's scan ${pageScan} ms, native tolvane-scan ${nativeTime.toFixed(1)} ms ` +
-    `(median of 5): ${ratio.toFixed(1)} times (guard ${GUARD}); from the choice to the lines ${pageTotal} ms`,
-);
-if (ratio > GUARD) fail(`the page's scan took ${ratio.toFixed(1)} times the native scan's time`);
-rmSync(copies, { recursive: true, force: true });
 rmSync(scratch, { recursive: true, force: true });
-
 await browser.close();
 console.log(failures === 0 ? "the page: every check passed" : `the page: ${failures} checks failed`);
 process.exit(failures === 0 ? 0 : 1);

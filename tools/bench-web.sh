@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The web page's pace (web/bench/page-pace.mjs): from the choice of a folder
+# to the cards, in Debian's chromium, against the native tolvane-scan on the
+# same files, for 2,000 typical images (two sides each), 16,000 one-side
+# images in 16 folders, and one image of 800 sides (52 MB) behind a header,
+# fixed. The images are hard links and holes, so the folders cost little
+# room. Each ratio is guarded (see its guard's reason below).
+# Needs: what tools/test-web.sh needs.
+# Usage: tools/bench-web.sh [BUILD_DIRECTORY]   (default: build-web)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-web}
+tools/build-web.sh "$build" >/dev/null
+build=$(cd "$build" && pwd)
+page=$(ls "$build"/tolvane-*-web.html)
+native=$build/native
+cmake -S . -B "$native" -DTOLVANE_BENCHMARKS=ON -DTOLVANE_WASM_PROGRAMS="$build/wasm" >/dev/null
+cmake --build "$native" -j2 --target tolvane-scan tolvane_bench_images >/dev/null
+work=$build/pace
+rm -rf "$work"
+mkdir -p "$work/typical" "$work/small"
+make_image() { "$native/bench/tolvane_bench_images" "$@" >/dev/null; }
+make_image "$work/two.fds" 2
+make_image "$work/one.fds" 1
+for i in $(seq -w 1 2000); do ln "$work/two.fds" "$work/typical/game-$i.fds"; done
+for folder in $(seq -w 1 16); do
+  mkdir "$work/small/box-$folder"
+  for i in $(seq -w 1 1000); do ln "$work/one.fds" "$work/small/box-$folder/game-$i.fds"; done
+done
+mkdir "$work/large"
+make_image "$work/sides.fds" 800
+{ printf 'FDS\032\040\0\0\0\0\0\0\0\0\0\0\0'; cat "$work/sides.fds"; } >"$work/large/large.fds"
+rm "$work/sides.fds"
+# The guards hold today's figures (about 9 times, 10 and 7.5) with room for a
+# busy machine. They are not the 3 times a page might hope for: Chromium
+# takes about half a millisecond to read any part of a file (it opens it
+# anew for each read), and reads a large one at about 300 MB/s, where the
+# native scan takes microseconds from the page cache; a folder of many
+# images costs the page that alone. They fail a page that reads whole files
+# that are no images, copies an output on each write or starts a folder
+# over for each entry (as the shim alone did: 40 to 70 times).
+WEB_NPM=$build/npm node web/bench/page-pace.mjs "$page" "$native/tolvane-scan" \
+  15 - "$work/typical" 15 - "$work/small" 12 headered,fixed "$work/large"
+rm -rf "$work"

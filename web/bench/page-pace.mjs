@@ -1,0 +1,75 @@
+// The page's pace: the time from the choice of a folder to the cards, in
+// Debian's chromium, headless, against the native tolvane-scan with the same
+// options on the same files, for each folder named. The page's time is its
+// own (from its input's change to its verdicts shown, the median of three
+// fresh pages); the native one the median of five runs, each writing its
+// listings afresh. Each line: the folder's name, both times and their ratio;
+// with a guard, a ratio above it fails the run.
+// Usage: node web/bench/page-pace.mjs PAGE NATIVE_SCAN GUARD OPTIONS FOLDER [GUARD OPTIONS FOLDER]...
+//   OPTIONS: the page's options ticked, by their ids, joined by commas ("-"
+//   for none): headered, fixed. WEB_NPM: where web/package-lock.json was
+//   installed; CHROMIUM: the browser (default /usr/bin/chromium).
+import { spawnSync } from "node:child_process";
+import { createRequire } from "node:module";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, dirname, join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+
+const { chromium } = createRequire(join(resolve(process.env.WEB_NPM || "build-web/npm"), "x.js"))("playwright-core");
+const [page, scan, ...cases] = process.argv.slice(2);
+if (!scan || cases.length === 0 || cases.length % 3 !== 0) {
+  console.error("usage: node page-pace.mjs PAGE NATIVE_SCAN GUARD OPTIONS FOLDER [GUARD OPTIONS FOLDER]...");
+  process.exit(2);
+}
+const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
+});
+const scratch = mkdtempSync(join(tmpdir(), "tolvane-pace-"));
+let over = 0;
+for (let i = 0; i < cases.length; i += 3) {
+  const guard = Number(cases[i]);
+  const options = cases[i + 1] === "-" ? [] : cases[i + 1].split(",");
+  const folder = resolve(cases[i + 2]);
+  const pageTimes = [];
+  let status = "";
+  for (let run = 0; run < 3; run++) {
+    const tab = await browser.newPage();
+    await tab.goto(pathToFileURL(resolve(page)).href);
+    await tab.waitForSelector("body[data-ready]", { state: "attached" });
+    for (const option of options) await tab.check(`#${option}`);
+    await tab.setInputFiles("#pick-folder", folder);
+    await tab.waitForFunction(() => document.body.dataset.scans, null, { timeout: 600000 });
+    pageTimes.push(Number(await tab.getAttribute("#scan-section", "data-milliseconds")));
+    status = await tab.textContent("#scan-status");
+    await tab.close();
+  }
+  const args = ["--json"];
+  if (options.includes("headered")) args.push("-H");
+  args.push("-o", join(scratch, "listings"));
+  if (options.includes("fixed")) args.push("--fixed", join(scratch, "fixed"));
+  args.push("--", basename(folder));
+  const nativeTimes = [];
+  for (let run = 0; run < 5; run++) {
+    rmSync(join(scratch, "listings"), { recursive: true, force: true });
+    rmSync(join(scratch, "fixed"), { recursive: true, force: true });
+    const begun = process.hrtime.bigint();
+    const ran = spawnSync(scan, args, { cwd: dirname(folder), maxBuffer: 1 << 30 });
+    nativeTimes.push(Number(process.hrtime.bigint() - begun) / 1e6);
+    if (ran.status === 2) throw new Error(`tolvane-scan ${args.join(" ")}: ${ran.stderr}`);
+  }
+  const pageTime = median(pageTimes);
+  const nativeTime = median(nativeTimes);
+  const ratio = pageTime / nativeTime;
+  const ok = ratio <= guard;
+  if (!ok) over += 1;
+  console.log(
+    `${basename(folder)}${options.length ? ` (${options.join(", ")})` : ""}: the page ${pageTime} ms, ` +
+      `native tolvane-scan ${nativeTime.toFixed(1)} ms: ${ratio.toFixed(1)} times (guard ${guard}) ${ok ? "ok" : "OVER"}; ${status}`,
+  );
+}
+rmSync(scratch, { recursive: true, force: true });
+await browser.close();
+process.exit(over === 0 ? 0 : 1);

@@ -1,0 +1,166 @@
+// The page's own layer over the WASI shim: where @bjorn3/browser_wasi_shim
+// 0.4.2 (the version web/package-lock.json pins) does a thing in a way that
+// costs a scan of many images its pace, or does not do it, this says what and
+// does it instead. The build puts it between the shim and the worker. Each
+// override names the shim's method it replaces; a new version of the shim
+// is read against this list before it is taken.
+"use strict";
+const { WASI, File, Directory, OpenFile, OpenDirectory, PreopenDirectory, wasi: wasiDefinitions } =
+  browserWasiShim;
+
+// fd_write, fd_pwrite (OpenFile): the shim makes a new array of the file's
+// new size on every write past the end and copies the whole file into it, so
+// that standard output, written a line at a time, costs the square of its
+// length. Here a file keeps room to grow, doubling, and its `data` is a view
+// of the written part, as the shim's other methods (reads, stat, seek,
+// truncation) expect: they read `data` and its byteLength only.
+function writeAt(file, bytes, offset) {
+  const end = offset + bytes.byteLength;
+  const data = file.data;
+  if (end > data.byteLength) {
+    let grown;
+    if (data.byteOffset === 0 && end <= data.buffer.byteLength) {
+      grown = new Uint8Array(data.buffer, 0, end);
+    } else {
+      grown = new Uint8Array(new ArrayBuffer(Math.max(end, 2 * data.byteLength, 4096)), 0, end);
+      grown.set(data);
+    }
+    // Room left by an earlier truncation holds no stale bytes: a gap reads
+    // as zeros, as a file's hole does.
+    grown.fill(0, data.byteLength, offset);
+    file.data = grown;
+  }
+  file.data.set(bytes, offset);
+}
+OpenFile.prototype.fd_write = function (bytes) {
+  if (this.file.readonly) return { ret: wasiDefinitions.ERRNO_BADF, nwritten: 0 };
+  writeAt(this.file, bytes, Number(this.file_pos));
+  this.file_pos += BigInt(bytes.byteLength);
+  return { ret: 0, nwritten: bytes.byteLength };
+};
+OpenFile.prototype.fd_pwrite = function (bytes, offset) {
+  if (this.file.readonly) return { ret: wasiDefinitions.ERRNO_BADF, nwritten: 0 };
+  writeAt(this.file, bytes, Number(offset));
+  return { ret: 0, nwritten: bytes.byteLength };
+};
+// A file's written bytes alone, in an array of their own, to hand on.
+function writtenBytes(file) {
+  return file.data.slice();
+}
+
+// fd_readdir_single (OpenDirectory): the shim turns the folder's whole map
+// into an array for each entry it gives, so that reading a folder costs the
+// square of its entries. Here the entries are taken once, when a program
+// starts reading the folder from its first entry, and given from that list,
+// as a POSIX readdir gives a folder as it was when it was opened or rewound.
+OpenDirectory.prototype.fd_readdir_single = function (cookie) {
+  const { Dirent, FILETYPE_DIRECTORY } = wasiDefinitions;
+  if (cookie === 0n) return { ret: 0, dirent: new Dirent(1n, this.dir.ino, ".", FILETYPE_DIRECTORY) };
+  if (cookie === 1n) {
+    this.listed = [...this.dir.contents];
+    return { ret: 0, dirent: new Dirent(2n, this.dir.parent_ino(), "..", FILETYPE_DIRECTORY) };
+  }
+  if (this.listed === undefined || cookie === 2n) this.listed = [...this.dir.contents];
+  const index = Number(cookie - 2n);
+  if (index >= this.listed.length) return { ret: 0, dirent: null };
+  const [name, entry] = this.listed[index];
+  return { ret: 0, dirent: new Dirent(cookie + 1n, entry.ino, name, entry.stat().filetype) };
+};
+
+// fd_fdstat_set_flags (OpenFile): the shim refuses any change. A file in
+// memory is never waited for, so whether its reads may wait (O_NONBLOCK,
+// which the programs clear on an image that is a device, never on a file)
+// changes nothing.
+OpenFile.prototype.fd_fdstat_set_flags = () => 0;
+
+// The shim has no file that stays where the user chose it: its files are
+// arrays in memory. A ChosenFile is a file the user chose, of which the page
+// has read the first bytes (as many as four sides and a header hold: most
+// images whole, never a whole file that is no image) and kept the browser's
+// own File (a Blob) where there is more. A read past the first bytes (an
+// image of more sides) takes the 1 MiB piece of the File it falls in, by
+// Blob.slice, with a synchronous FileReaderSync (a worker may wait), kept
+// while the file is open: a browser's read costs it about half a
+// millisecond whatever its size, and the scan reads an image twice when it
+// copies it (its walk, then its copy).
+const PIECE = 1 << 20;
+class ChosenFile extends File {
+  constructor({ size, first, blob }, opened) {
+    super([], { readonly: true });
+    this.bytes = size;
+    this.first = first;
+    this.blob = blob;
+    this.opened = opened;
+  }
+  get size() {
+    return BigInt(this.bytes);
+  }
+  path_open(oflags, rights, fdflags) {
+    if ((rights & BigInt(wasiDefinitions.RIGHTS_FD_WRITE)) !== 0n || (oflags & wasiDefinitions.OFLAGS_TRUNC) !== 0)
+      return { ret: wasiDefinitions.ERRNO_PERM, fd_obj: null };
+    this.opened();
+    return { ret: 0, fd_obj: new OpenChosenFile(this) };
+  }
+}
+class OpenChosenFile extends OpenFile {
+  constructor(file) {
+    super(file);
+    this.pieces = new Map(); // index -> its bytes, read when first asked for
+  }
+  piece(index) {
+    let bytes = this.pieces.get(index);
+    if (bytes === undefined) {
+      // Past the first bytes of a file with no File kept (one no program
+      // is given to check): a read error.
+      if (this.file.blob === null) throw new Error("not read");
+      const start = index * PIECE;
+      const slice = this.file.blob.slice(start, Math.min(start + PIECE, this.file.bytes));
+      bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(slice));
+      this.pieces.set(index, bytes);
+    }
+    return bytes;
+  }
+  // Bytes from `offset`, at most `size`, fewer at the end of the file.
+  bytesAt(offset, size) {
+    const start = Math.min(offset, this.file.bytes);
+    const end = Math.min(offset + size, this.file.bytes);
+    if (end <= this.file.first.byteLength) return this.file.first.subarray(start, end);
+    const first = Math.floor(start / PIECE);
+    const last = Math.floor(Math.max(end - 1, start) / PIECE);
+    if (first === last) return this.piece(first).subarray(start - first * PIECE, end - first * PIECE);
+    // A read across pieces: its bytes put together.
+    const bytes = new Uint8Array(end - start);
+    for (let index = first; index <= last; index++) {
+      const piece = this.piece(index);
+      const from = Math.max(start - index * PIECE, 0);
+      const to = Math.min(end - index * PIECE, piece.byteLength);
+      bytes.set(piece.subarray(from, to), index * PIECE + from - start);
+    }
+    return bytes;
+  }
+  // A file the browser can no longer read (moved, changed since it was
+  // chosen) fails the read, as a disk's error does: the program says so.
+  fd_pread(size, offset) {
+    try {
+      return { ret: 0, data: this.bytesAt(Number(offset), size) };
+    } catch {
+      return { ret: wasiDefinitions.ERRNO_IO, data: new Uint8Array(0) };
+    }
+  }
+  fd_read(size) {
+    try {
+      const data = this.bytesAt(Number(this.file_pos), size);
+      this.file_pos += BigInt(data.byteLength);
+      return { ret: 0, data };
+    } catch {
+      return { ret: wasiDefinitions.ERRNO_IO, data: new Uint8Array(0) };
+    }
+  }
+  fd_seek(offset, whence) {
+    const { WHENCE_SET, WHENCE_CUR, WHENCE_END, ERRNO_INVAL } = wasiDefinitions;
+    const from = { [WHENCE_SET]: 0n, [WHENCE_CUR]: this.file_pos, [WHENCE_END]: this.file.size }[whence];
+    if (from === undefined || from + offset < 0n) return { ret: ERRNO_INVAL, offset: 0n };
+    this.file_pos = from + offset;
+    return { ret: 0, offset: this.file_pos };
+  }
+}
