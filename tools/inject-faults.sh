@@ -16,8 +16,10 @@
 #   line, or exactly as the sound run did;
 # - when the close of standard output failed after a sound listing, end in
 #   status 8.
-# Runs are made with a fixed address layout (setarch -R), so that the break
-# the kernel would answer a refusal with is the one the trace shows.
+# Runs are made with a fixed address layout (setarch -R, taken once for the
+# whole script, whose children inherit it), so that the break the kernel
+# would answer a refusal with is the one the trace shows. A failed call
+# costs two processes (strace and the program) and those of its checks.
 # With --scan the program is tolvane-scan, whose CASE is a folder it scans
 # with -o into a folder of listings and --fixed into a folder of copies
 # (reading names, making folders, writing, renaming and removing files are
@@ -39,6 +41,10 @@
 #   A CASE is an image path (a missing one too), or --no-argument; --only
 #   fails those calls alone (read, say, for images of many entries).
 set -euo pipefail
+# The fixed address layout, once: the script again under setarch -R.
+if [ -z "${TOLVANE_FAULTS_LAYOUT:-}" ]; then
+  TOLVANE_FAULTS_LAYOUT=fixed exec setarch -R "$BASH" "$0" "$@"
+fi
 calls=openat,newfstatat,fstat,fcntl,lseek,read,pread64,write,ioctl,readlink,close,mmap,munmap,brk,getdents64
 calls=$calls,mkdir,mkdirat,renameat,renameat2,unlinkat
 failed_calls=$calls
@@ -57,18 +63,21 @@ shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs the tool on the case's arguments under strace with a fixed address
-# layout: strace options... -> the tool's status; its streams in $work/out
-# and $work/err.
+# Runs the tool on the case's arguments under strace: strace options... ->
+# the tool's status in $ran_status; its streams in $work/out and $work/err.
 run() {
   local status=0
-  rm -rf "$work/listings" "$work/fixed"
-  setarch -R strace -qq "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/both" </dev/null ||
+  [ -z "$scan" ] || rm -rf "$work/listings" "$work/fixed"
+  strace -qq "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/err" </dev/null ||
     status=$?
   # strace's own warnings (a return value it says it would clip for 32-bit
   # programs) are no part of the tool's standard error.
-  grep -v '^strace: ' "$work/both" >"$work/err" || true
-  echo "$status"
+  local error
+  IFS= read -r -d '' error <"$work/err" || true
+  case $error in
+    strace:* | *$'\n'strace:*) grep -v '^strace: ' "$work/err" >"$work/both" || true; mv "$work/both" "$work/err" ;;
+  esac
+  ran_status=$status
 }
 
 # The lines of the files named (standard input without one), each note on a
@@ -149,7 +158,8 @@ for case in "$@"; do
     arguments=(-o "$work/listings" --fixed "$work/fixed" "$case")
     (cd "$case" && find . -type f -exec sha256sum {} +) >"$work/images.sha256"
   fi
-  sound_status=$(run -o "$work/trace" -e trace="$calls")
+  run -o "$work/trace" -e trace="$calls"
+  sound_status=$ran_status
   mv "$work/out" "$work/sound.out"
   mv "$work/err" "$work/sound.err"
   rm -rf "$work/sound-listings" "$work/sound-fixed"
@@ -182,7 +192,8 @@ for case in "$@"; do
   while read -r name ordinal fault descriptor; do
     # strace takes the value to return in decimal.
     case $fault in retval=0x*) fault=retval=$((${fault#retval=})) ;; esac
-    status=$(run -o /dev/null -e trace="$name" -e inject="$name:$fault:when=$ordinal")
+    run -o /dev/null -e trace="$name" -e inject="$name:$fault:when=$ordinal"
+    status=$ran_status
     what="$case: $name #$ordinal failed ($fault)"
     [ "$status" -lt 128 ] || { echo "$what: ended by signal $((status - 128))" >&2; exit 1; }
     if [ -n "$scan" ] && [ "$descriptor" != 1 ]; then
