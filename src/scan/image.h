@@ -72,9 +72,9 @@ struct Verdict {
   Judgement copy;
   // The copy's verdict is not the image's own: its lines are told.
   bool copy_told = false;
-  bool sides_kept = false;  // `image.listed` holds the image's sides and files
+  bool sides_kept = false;       // `image.listed` holds the image's sides and files
   std::int64_t listed_from = 0;  // the byte its walk began at: past a header with -H, else 0
-  Text troubles;            // the scan's own trouble with this image, in order, each ended by a NUL
+  Text troubles;  // the scan's own trouble with this image, in order, each ended by a NUL
 };
 
 // What checking every image shares.
