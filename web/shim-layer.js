@@ -43,6 +43,54 @@ OpenFile.prototype.fd_pwrite = function (bytes, offset) {
   writeAt(this.file, bytes, Number(offset));
   return { ret: 0, nwritten: bytes.byteLength };
 };
+// The WASI imports of one run (WASI's wasiImport), mended: how many bytes
+// its arguments take, and its writes.
+function mendImports(host, argv) {
+  countArgumentBytes(host, argv);
+  writeFromMemory(host);
+}
+
+// args_sizes_get (the WASI import): the shim counts an argument's characters
+// where its UTF-8 bytes are meant; a name outside ASCII would overrun the
+// program's memory.
+function countArgumentBytes(host, argv) {
+  host.wasiImport.args_sizes_get = (argc, size) => {
+    const view = new DataView(host.inst.exports.memory.buffer);
+    const encoder = new TextEncoder();
+    view.setUint32(argc, argv.length, true);
+    view.setUint32(size, argv.reduce((sum, arg) => sum + encoder.encode(arg).length + 1, 0), true);
+    return 0;
+  };
+}
+
+// fd_write (the WASI import): the shim copies each piece
+// a program writes out of its memory before it hands it to the file, which
+// copies it again. Here the file is given a view of the program's memory,
+// which OpenFile.fd_write above copies once, into the file (every other Fd
+// the programs are given refuses writes). Memory cannot grow while the
+// call lasts: no code of the program's runs meanwhile.
+function writeFromMemory(host) {
+  host.wasiImport.fd_write = (fd, pieces, count, writtenAt) => {
+    const memory = host.inst.exports.memory.buffer;
+    const view = new DataView(memory);
+    const file = host.fds[fd];
+    if (file === undefined) return wasiDefinitions.ERRNO_BADF;
+    let written = 0;
+    for (let i = 0; i < count; i++) {
+      const at = view.getUint32(pieces + 8 * i, true);
+      const length = view.getUint32(pieces + 8 * i + 4, true);
+      const { ret, nwritten } = file.fd_write(new Uint8Array(memory, at, length));
+      if (ret !== 0) {
+        view.setUint32(writtenAt, written, true);
+        return ret;
+      }
+      written += nwritten;
+      if (nwritten !== length) break;
+    }
+    view.setUint32(writtenAt, written, true);
+    return 0;
+  };
+}
 // A file's written bytes alone, in an array of their own, to hand on.
 function writtenBytes(file) {
   return file.data.slice();
@@ -78,12 +126,14 @@ OpenFile.prototype.fd_fdstat_set_flags = () => 0;
 // has read the first bytes (as many as four sides and a header hold: most
 // images whole, never a whole file that is no image) and kept the browser's
 // own File (a Blob) where there is more. A read past the first bytes (an
-// image of more sides) takes the 1 MiB piece of the File it falls in, by
-// Blob.slice, with a synchronous FileReaderSync (a worker may wait), kept
-// while the file is open: a browser's read costs it about half a
-// millisecond whatever its size, and the scan reads an image twice when it
-// copies it (its walk, then its copy).
-const PIECE = 1 << 20;
+// image of more sides) takes the 8 MiB piece of the File it falls in, by
+// Blob.slice, with a synchronous FileReaderSync (a worker may wait): the
+// browser's every read costs it time of its own (8 MiB pieces read a file
+// in half the time 1 MiB pieces do). The last PIECES_KEPT pieces are kept
+// while the file is open, as the scan reads an image twice when it copies
+// it (its walk, then its copy), and no more, whatever the file's size.
+const PIECE = 1 << 23;
+const PIECES_KEPT = 8;
 class ChosenFile extends File {
   constructor({ size, first, blob }, opened) {
     super([], { readonly: true });
@@ -116,6 +166,7 @@ class OpenChosenFile extends OpenFile {
       const start = index * PIECE;
       const slice = this.file.blob.slice(start, Math.min(start + PIECE, this.file.bytes));
       bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(slice));
+      if (this.pieces.size === PIECES_KEPT) this.pieces.delete(this.pieces.keys().next().value);
       this.pieces.set(index, bytes);
     }
     return bytes;

@@ -54,15 +54,7 @@ function run(program, args, files, onOpened) {
   ];
   const argv = [program, ...args];
   const host = new WASI(argv, [], fds, { debug: false });
-  // The shim counts an argument's characters where its UTF-8 bytes are
-  // meant; a name outside ASCII would overrun the program's memory.
-  host.wasiImport.args_sizes_get = (argc, size) => {
-    const view = new DataView(host.inst.exports.memory.buffer);
-    const encoder = new TextEncoder();
-    view.setUint32(argc, argv.length, true);
-    view.setUint32(size, argv.reduce((sum, arg) => sum + encoder.encode(arg).length + 1, 0), true);
-    return 0;
-  };
+  mendImports(host, argv);
   const instance = new WebAssembly.Instance(programs.get(program), {
     wasi_snapshot_preview1: host.wasiImport,
   });

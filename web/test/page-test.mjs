@@ -173,6 +173,9 @@ function sameVerdicts(what, images, shownCards) {
     if (image.copy) sentences.push(said(image.copy.path));
     for (const sentence of sentences)
       if (!card.text.includes(sentence)) fail(`${what}: ${path}: the card leaves out ${JSON.stringify(sentence)}`);
+    // Status 0 lists every side only where there is one to list.
+    if (image.status === 0 && image.sides?.length === 0 && card.text.includes("every side"))
+      fail(`${what}: ${path}: lists no side, and its card says every side is listed`);
   }
 }
 // Nothing of the scan's is wider than the screen: no element runs past its
