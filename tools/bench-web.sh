@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-web}
-tools/build-web.sh "$build" >/dev/null
+tools/build-web.sh --tests "$build" >/dev/null
 build=$(cd "$build" && pwd)
 page=$(ls "$build"/tolvane-*-web.html)
 native=$build/native
@@ -39,6 +39,6 @@ rm "$work/sides.fds"
 # images costs the page that alone. They fail a page that reads whole files
 # that are no images, copies an output on each write or starts a folder
 # over for each entry (as the shim alone did: 40 to 70 times).
-WEB_NPM=$build/npm node web/bench/page-pace.mjs "$page" "$native/tolvane-scan" \
+WEB_NPM=$build/npm-test node web/bench/page-pace.mjs "$page" "$native/tolvane-scan" \
   15 - "$work/typical" 15 - "$work/small" 10 headered,fixed "$work/large"
 rm -rf "$work"

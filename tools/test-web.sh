@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-web}
-tools/build-web.sh "$build"
+tools/build-web.sh --tests "$build"
 build=$(cd "$build" && pwd)
 page=$(ls "$build"/tolvane-*-web.html)
 # The native programs and what makes the images, in a build of their own
@@ -25,4 +25,4 @@ cmake --build "$native" -j2 --target tolvane tolvane-scan tolvane_make_shapes to
 (cd "$native" && ctest --output-on-failure -R '^Web\.')
 web/test/make-images.sh "$native/tools/tolvane_make_shapes" "$native/tests/tolvane_fuzz_seeds" \
   examples/demo.fds "$build/images"
-WEB_NPM=$build/npm node web/test/page-test.mjs "$page" "$native" "$build/images" "$build/out"
+WEB_NPM=$build/npm-test node web/test/page-test.mjs "$page" "$native" "$build/images" "$build/out"

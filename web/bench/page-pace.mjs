@@ -8,7 +8,8 @@
 // Usage: node web/bench/page-pace.mjs PAGE NATIVE_SCAN GUARD OPTIONS FOLDER [GUARD OPTIONS FOLDER]...
 //   OPTIONS: the page's options ticked, by their ids, joined by commas ("-"
 //   for none): headered, fixed. WEB_NPM: where web/package-lock.json was
-//   installed; CHROMIUM: the browser (default /usr/bin/chromium).
+//   installed whole (tools/build-web.sh --tests: BUILD/npm-test); CHROMIUM:
+//   the browser (default /usr/bin/chromium).
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -16,7 +17,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 
-const { chromium } = createRequire(join(resolve(process.env.WEB_NPM || "build-web/npm"), "x.js"))("playwright-core");
+const { chromium } = createRequire(join(resolve(process.env.WEB_NPM || "build-web/npm-test"), "x.js"))("playwright-core");
 const [page, scan, ...cases] = process.argv.slice(2);
 if (!scan || cases.length === 0 || cases.length % 3 !== 0) {
   console.error("usage: node page-pace.mjs PAGE NATIVE_SCAN GUARD OPTIONS FOLDER [GUARD OPTIONS FOLDER]...");

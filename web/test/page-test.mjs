@@ -14,7 +14,7 @@
 // Usage: node web/test/page-test.mjs PAGE NATIVE_FOLDER IMAGES_FOLDER OUTPUT_FOLDER
 //   OUTPUT_FOLDER gets the screenshot (web-page.png). CHROMIUM names the
 //   browser (default /usr/bin/chromium); WEB_NPM the folder where
-//   web/package-lock.json was installed (tools/build-web.sh's BUILD/npm).
+//   web/package-lock.json was installed whole (tools/build-web.sh --tests: BUILD/npm-test).
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
 import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -23,7 +23,7 @@ import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { filesUnder } from "./files.mjs";
 
-const modules = createRequire(join(resolve(process.env.WEB_NPM || "build-web/npm"), "x.js"));
+const modules = createRequire(join(resolve(process.env.WEB_NPM || "build-web/npm-test"), "x.js"));
 const { chromium } = modules("playwright-core");
 const axeSource = readFileSync(modules.resolve("axe-core/axe.min.js"), "utf8");
 const [page, nativeFolder, imagesFolder, output] = process.argv.slice(2).map((p) => resolve(p));
