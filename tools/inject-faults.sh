@@ -19,7 +19,9 @@
 # Runs are made with a fixed address layout (setarch -R, taken once for the
 # whole script, whose children inherit it), so that the break the kernel
 # would answer a refusal with is the one the trace shows. A failed call
-# costs two processes (strace and the program) and those of its checks.
+# costs two processes (strace and the program) and those of its checks,
+# which read with the shell's own commands where they can: about 7 for
+# tolvane, 11 for the scan.
 # With --scan the program is tolvane-scan, whose CASE is a folder it scans
 # with -o into a folder of listings and --fixed into a folder of copies
 # (reading names, making folders, writing, renaming and removing files are
@@ -89,18 +91,55 @@ cureless() {
     -e 's/: its copy padded with zeros to whole sides still needs attention$//' "$@"
 }
 
+# The checks read what they compare with the shell's own commands where one
+# does it (a file's lines, its last line, a pattern in it), so that a failed
+# call costs few processes beside its run.
+
+# Whether file $1 is the start of file $2, or all of it: cmp says where the
+# shorter ends.
+starts() {
+  local said
+  said=$(cmp -- "$1" "$2" 2>&1) && return 0
+  [[ $said == *"EOF on $1 after byte "* || $said == *"EOF on $1 which is empty" ]]
+}
+
+# The lines of file $1, in the array `lines`; its last in `last`.
+lines_of() {
+  mapfile -t lines <"$1"
+  last=
+  [ "${#lines[@]}" = 0 ] || last=${lines[-1]}
+}
+
+# The lines of $work/diff that begin with "$1 ", without it, in the array
+# `changed`.
+changed_lines() {
+  local line
+  changed=()
+  while IFS= read -r line || [ -n "$line" ]; do
+    [[ $line == "$1 "* ]] && changed+=("${line:2}")
+  done <"$work/diff"
+  return 0
+}
+
 # Fails unless the scan's faulty run said, left and changed only what it
 # may (see the head of this file); $1 says which run it was.
 check_scan() {
-  local what=$1 line path listing below
+  local what=$1 line path listing below said errors
+  local -a added
   # A run that made no folder of listings or of copies left an empty one.
-  mkdir -p "$work/listings" "$work/fixed"
+  [ -d "$work/listings" ] || mkdir "$work/listings"
+  [ -d "$work/fixed" ] || mkdir "$work/fixed"
   # A copy is the sound run's or none.
-  if diff -rq "$work/sound-fixed" "$work/fixed" 2>&1 | grep -v "^Only in $work/sound-fixed"; then
+  said=$(diff -rq "$work/sound-fixed" "$work/fixed" 2>&1) || true
+  while IFS= read -r line; do
+    case $line in "" | "Only in $work/sound-fixed"*) continue ;; esac
+    echo "$line"
     echo "$what: a copy is not the sound run's (or a file of the scan's own is left)" >&2
     return 1
-  fi
+  done <<<"$said"
   diff "$work/sound.out" "$work/out" >"$work/diff" || true
+  changed_lines ">"
+  added=("${changed[@]}")
   # A listing is the sound run's, or, for an image said anew (it failed to
   # open or to read), what tolvane lists of it then: the start of it.
   while IFS= read -r line; do
@@ -111,15 +150,18 @@ check_scan() {
     esac
     below=${below%% and "$work/listings/"*}
     listing=$work/listings/$below
-    if ! grep -qF -- "> $case/${below%.txt}: status " "$work/diff" ||
-      ! cmp -s "$listing" <(head -c "$(wc -c <"$listing")" "$work/sound-listings/$below"); then
+    said=
+    for line in "${added[@]}"; do
+      [[ $line == "$case/${below%.txt}: status "* ]] && said=1 && break
+    done
+    if [ -z "$said" ] || ! starts "$listing" "$work/sound-listings/$below"; then
       echo "$what: $below is not the sound run's listing" >&2
       return 1
     fi
   done < <(diff -rq "$work/sound-listings" "$work/listings" 2>&1)
   # Lines said anew: only a failed read's or a failed open's, and the
   # diagnostics before it, now with its status.
-  while IFS= read -r line; do
+  for line in "${added[@]}"; do
     case $line in
       *": status 9: Can't read disk image '"*"': Input/output error") continue ;;
       *": note: reading failed: the medium is at fault, not the image; copy it off and scan the copy") continue ;;
@@ -135,20 +177,25 @@ check_scan() {
     esac
     echo "$what: said $line" >&2
     return 1
-  done < <(sed -n 's/^> //p' "$work/diff")
+  done
   # Lines of the sound run unsaid: those of an image said anew, or of what
   # the scan reported it could not do.
-  grep -qE "cannot (access|read folder|go back up to folder|write standard output|open the null device)|out of memory" \
-    "$work/err" && return 0
-  while IFS= read -r line; do
+  IFS= read -r -d '' errors <"$work/err" || true
+  [[ $errors =~ cannot\ (access|read\ folder|go\ back\ up\ to\ folder|write\ standard\ output|open\ the\ null\ device)|out\ of\ memory ]] &&
+    return 0
+  changed_lines "<"
+  for line in "${changed[@]}"; do
     # A line escaped for what its text holds (a name on the disk) may be said
     # anew unescaped, its text now the failure's.
     path=${line%%: *}
     path=${path#\\}
     case $path in "$work/fixed/"*) continue ;; esac
-    grep -qF -- "> $path: " "$work/diff" || grep -qF -- "> \\$path: " "$work/diff" ||
-      { echo "$what: left unsaid: $line" >&2; return 1; }
-  done < <(sed -n 's/^< //p' "$work/diff")
+    said=
+    for below in "${added[@]}"; do
+      [[ $below == "$path: "* || $below == "\\$path: "* ]] && said=1 && break
+    done
+    [ -n "$said" ] || { echo "$what: left unsaid: $line" >&2; return 1; }
+  done
 }
 
 for case in "$@"; do
@@ -206,9 +253,11 @@ for case in "$@"; do
         continue
       fi
       # A failed write to standard error loses its own line, and only that.
-      if [ "$name" = write ] && [ "$descriptor" = 2 ] &&
-        [ "$(diff "$work/sound.err" "$work/err" | grep -c '^<')" = 1 ] &&
-        [ "$(diff "$work/sound.err" "$work/err" | grep -c '^>')" = 0 ]; then
+      diff "$work/sound.err" "$work/err" >"$work/diff" || true
+      changed_lines "<"
+      lost=${#changed[@]}
+      changed_lines ">"
+      if [ "$name" = write ] && [ "$descriptor" = 2 ] && [ "$lost" = 1 ] && [ "${#changed[@]}" = 0 ]; then
         echo "  $what: as the sound run, less the line it was writing"
         unchanged=$((unchanged + 1))
         continue
@@ -225,14 +274,15 @@ for case in "$@"; do
         echo "$what: a failed write of standard output gave status $status" >&2
         exit 1
       fi
-      echo "  $what: status $status: $(tail -n 1 "$work/err")"
+      lines_of "$work/err"
+      echo "  $what: status $status: $last"
       reported=$((reported + 1))
       continue
     fi
-    listed=$(wc -c <"$work/out")
-    if [ "$status" = 0 ] || [ ! -s "$work/err" ] ||
-      ! cmp -s "$work/out" <(head -c "$listed" "$work/sound.out"); then
-      echo "$what: status $status after $(wc -l <"$work/out") lines, standard error:" >&2
+    lines_of "$work/out"
+    listed=${#lines[@]}
+    if [ "$status" = 0 ] || [ ! -s "$work/err" ] || ! starts "$work/out" "$work/sound.out"; then
+      echo "$what: status $status after $listed lines, standard error:" >&2
       cat "$work/err" >&2
       exit 1
     fi
@@ -242,12 +292,13 @@ for case in "$@"; do
       exit 1
     fi
     if { [ "$name" = read ] || [ "$name" = pread64 ]; } && [ "$descriptor" = 3 ] && { [ "$status" != 9 ] ||
-      [ "$(tail -n 1 "$work/err")" != "$tool: Can't read disk image '$case': Input/output error" ]; }; then
+      { lines_of "$work/err" && [ "$last" != "$tool: Can't read disk image '$case': Input/output error" ]; }; }; then
       echo "$what: a failed read of the image gave status $status:" >&2
       cat "$work/err" >&2
       exit 1
     fi
-    echo "  $what: status $status after $(wc -l <"$work/out") lines: $(tail -n 1 "$work/err")"
+    lines_of "$work/err"
+    echo "  $what: status $status after $listed lines: $last"
     reported=$((reported + 1))
   done <"$work/calls"
   if [ -n "$scan" ] && ! (cd "$case" && sha256sum --quiet -c "$work/images.sha256") >/dev/null; then
