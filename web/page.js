@@ -104,7 +104,6 @@ function announce(words) {
 let chosen = new Map();
 let lastScan = null;
 let shownImages = []; // the last scan's verdicts, in the walk's order
-let choiceStarted = 0;
 
 // What the scan is given: a folder chosen alone, or files chosen alone, by
 // their names; anything else (several folders, folders and files) as the
@@ -136,7 +135,7 @@ const checked = (path) => /\.fds$/i.test(path) || !path.includes("/");
 
 async function choose(files) {
   if (files.size === 0) return;
-  choiceStarted = performance.now();
+  const started = performance.now();
   for (const [path, file] of files) chosen.set(path, file);
   showChosen();
   const total = files.size;
@@ -158,7 +157,7 @@ async function choose(files) {
     }),
   );
   await ask({ type: "files", files: read }, { transfer: read.map(([, { first }]) => first.buffer) });
-  await scan();
+  await scan(started);
 }
 
 function clearChoice() {
@@ -225,7 +224,9 @@ function verdictOf(image) {
   return { kind: "sound", words: "sound" };
 }
 
-async function scan() {
+// Scans what is chosen; `started`: when what it answers was asked for (the
+// choice, or the option's change), for the time the page tells.
+async function scan(started = performance.now()) {
   if (chosen.size === 0) return;
   const total = [...chosen.keys()].length;
   showProgress(0, total, `Checking ${plural(total, "file", "files")}…`);
@@ -243,7 +244,7 @@ async function scan() {
   $("download-fixed").hidden = !$("fixed").checked;
   $("download-fixed").disabled = !result.fixed?.length;
   $("download-status").textContent = "";
-  $("scan-section").dataset.milliseconds = Math.round(performance.now() - choiceStarted);
+  $("scan-section").dataset.milliseconds = Math.round(performance.now() - started);
   $("scan-section").dataset.runMilliseconds = Math.round(result.milliseconds);
   // The verdicts in view, said, and the keyboard's place at their head.
   $("scan-heading").focus();
@@ -292,7 +293,8 @@ function showVerdicts(result) {
   $("sound-summary").textContent = plural(soundOnes.length, "sound image", "sound images");
   pendingSound = soundOnes;
   const count = (kind) => verdicts.filter(({ verdict }) => verdict.kind === kind).length;
-  const parts = [`${count("attention").toLocaleString("en")} need attention`];
+  const needing = count("attention");
+  const parts = [`${needing.toLocaleString("en")} need${needing === 1 ? "s" : ""} attention`];
   if (count("warning") > 0) parts.push(`${count("warning").toLocaleString("en")} listed with a warning`);
   parts.push(`${soundOnes.length.toLocaleString("en")} sound`);
   if (troubles.children.length > 0) parts.push(plural(troubles.children.length, "trouble of the scan's own", "troubles of the scan's own"));
@@ -511,7 +513,7 @@ async function fromDrop(items) {
 $("pick-files").addEventListener("change", (event) => choose(fromInput(event.target)));
 $("pick-folder").addEventListener("change", (event) => choose(fromInput(event.target)));
 $("clear").addEventListener("click", clearChoice);
-for (const option of ["headered", "fixed"]) $(option).addEventListener("change", scan);
+for (const option of ["headered", "fixed"]) $(option).addEventListener("change", () => scan());
 $("verbose").addEventListener("change", () => {
   if ($("lines").open && chosen.size > 0) showLines();
 });
