@@ -158,13 +158,17 @@ TEST(Outputs, DepthIsBoundedByNoDescriptorLimit) {
 
 // A reader that goes away after the first line: the scan ends as tolvane
 // does, by the signal, or with SIGPIPE ignored by status 2 and the message
-// for a lost output, and leaves no temporary file in either tree.
+// for a lost output, and leaves no temporary file in either tree. The
+// images' long names make the scan's lines far more than a pipe holds
+// (64 KiB), so that it is still writing when the reader has gone, however
+// the two are scheduled.
 TEST(Outputs, AReaderThatGoesAwayLeavesNoFileOfTheScans) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "a pipe's reader is made to go away by the POSIX shell here";
   const std::string games = scratch_directory("piped");
-  for (int image = 0; image < 40; ++image)
-    write_file(games + SEP + std::to_string(image) + ".fds", published_shape("headered.fds"));
+  for (int image = 0; image < 120; ++image)
+    write_file(games + SEP + std::string(230, 'n') + std::to_string(image) + ".fds",
+               published_shape("headered.fds"));
   for (const bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE as it comes");
     const std::string listings = scratch_directory("piped-listings");
