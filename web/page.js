@@ -109,10 +109,14 @@ let shownImages = []; // the last scan's verdicts, in the walk's order
 // their names; anything else (several folders, folders and files) as the
 // folder that holds them all, the page's own: ".".
 function operands() {
-  const tops = [...new Set([...chosen.keys()].map((path) => path.split("/")[0]))].sort();
-  const folders = tops.filter((top) => [...chosen.keys()].some((path) => path.startsWith(`${top}/`)));
+  const tops = topNames([...chosen.keys()]);
+  const folders = topNames([...chosen.keys()].filter((path) => path.includes("/")));
   if (folders.length === 0 || (folders.length === 1 && tops.length === 1)) return tops;
   return ["."];
+}
+// The names at the top of `paths`, a folder's once, in order.
+function topNames(paths) {
+  return [...new Set(paths.map((path) => path.split("/")[0]))].sort();
 }
 // An image's path as the page shows it: without the "./" of the page's folder.
 const shownPath = (path) => (path.startsWith("./") ? path.slice(2) : path);
@@ -171,7 +175,7 @@ function clearChoice() {
 }
 
 function showChosen() {
-  const tops = [...new Set([...chosen.keys()].map((path) => path.split("/")[0]))];
+  const tops = topNames([...chosen.keys()]);
   $("chosen-summary").hidden = chosen.size === 0;
   $("chosen-text").textContent = `Chosen: ${plural(chosen.size, "file", "files")} in ${plural(tops.length, "place", "places")}. Adding more adds them to these. `;
 }
