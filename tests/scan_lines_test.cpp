@@ -109,6 +109,10 @@ TEST(Scan, TerminalShowsNoControlsFromAName) {
                 "tolvane-scan: 1 of 1 images need attention: 1 empty\n", 1);
 }
 
+// How many images the slow folder holds: enough for a scan of more than a
+// second on the fastest machine CI runs on (30 took 0.7 s on 15 cores).
+constexpr int SLOW_IMAGES = 90;
+
 // A folder whose scan runs past a second: links to one image of 32,800 sides
 // with 15 bytes appended, so that every image needs attention; their names
 // are short ("NN.fds").
@@ -117,7 +121,7 @@ std::string slow_folder() {
   const std::string first = folder + SEP + "10.fds";
   EXPECT_TRUE(write_large_image(first, 32800));
   std::ofstream(fs::u8path(first), std::ios::binary | std::ios::app) << "fifteen bytes!!";
-  for (int link = 11; link < 40; ++link)
+  for (int link = 11; link < 10 + SLOW_IMAGES; ++link)
     fs::create_hard_link(fs::u8path(first),
                          fs::u8path(folder + SEP + std::to_string(link) + ".fds"));
   return folder;
@@ -172,14 +176,15 @@ TEST_P(Progress, OnlyWhereNoLineCanCutIntoIt) {
   const ProgressCase &c = GetParam();
   const std::string folder = slow_folder();
   const std::string count =
-      "tolvane-scan: 30 of 30 images need attention: 30 with bytes appended\n";
+      "tolvane-scan: " + std::to_string(SLOW_IMAGES) + " of " + std::to_string(SLOW_IMAGES) +
+      " images need attention: " + std::to_string(SLOW_IMAGES) + " with bytes appended\n";
   RunOptions options;
   options.out = c.out;
   options.err = Target::terminal();
   options.err.columns = c.columns;
   const RunResult scanned = run_scan({folder}, options);
   EXPECT_EQ(scanned.status, 1);
-  EXPECT_EQ(lines_of(scanned.out, "\n").size(), 60U);
+  EXPECT_EQ(lines_of(scanned.out, "\n").size(), 2U * SLOW_IMAGES);
   ASSERT_GE(scanned.err.size(), count.size());
   EXPECT_EQ(scanned.err.substr(scanned.err.size() - count.size()), count);
   const std::string shown = scanned.err.substr(0, scanned.err.size() - count.size());
@@ -228,9 +233,11 @@ TEST(Scan, ProgressNeverSharesALineOfTheScreen) {
   // showing if it were not blanked first.
   const RunResult scanned = run_scan_in(folder, {"."}, RunOptions::on_terminal());
   EXPECT_EQ(scanned.status, 1);
-  std::vector<std::string> expected = {
-      "tolvane-scan: 30 of 30 images need attention: 30 with bytes appended"};
-  for (int link = 10; link < 40; ++link) {
+  const std::string images = std::to_string(SLOW_IMAGES);
+  std::vector<std::string> expected = {"tolvane-scan: " + images + " of " + images +
+                                       " images need attention: " + images +
+                                       " with bytes appended"};
+  for (int link = 10; link < 10 + SLOW_IMAGES; ++link) {
     const std::string path = "./" + std::to_string(link) + ".fds";
     expected.push_back(path + ": status 0: 15 excessive bytes");
     expected.push_back(path +
