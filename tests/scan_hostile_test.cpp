@@ -90,16 +90,38 @@ TEST(HostileTree, NoTreeTurnsTheScanAgainstItsUser) {
          sound(at, "a.fds");
          link_to(at.games + SEP + "a.fds", at.out + SEP + "a.fds.txt");
        },
-       [](const Places &) {
-         return Outcome{"", "", 0, {{"a.fds.txt", "a.fds"}}};
+       // A link is no file of the scan's: it stays, and is said.
+       [](const Places &at) {
+         return Outcome{"",
+                        "tolvane-scan: cannot write listing '" + at.out + SEP +
+                            "a.fds.txt': a symbolic link is there, left as it is\n",
+                        2,
+                        {}};
        }},
-      {"a file where its listing goes", false,
+      {"a file of the user's where its listing goes", false,
        [&](const Places &at) {
          sound(at, "a.fds");
          write_file(at.out + SEP + "a.fds.txt", {'o', 'l', 'd'});
        },
+       // What the scan did not write stays as it was, and is said.
+       [](const Places &at) {
+         return Outcome{"",
+                        "tolvane-scan: cannot write listing '" + at.out + SEP +
+                            "a.fds.txt': a file that is no listing is there, left as it is\n",
+                        2,
+                        {}};
+       }},
+      {"an earlier run's listing, or an empty one, where listings go", false,
+       [&](const Places &at) {
+         sound(at, "a.fds");
+         sound(at, "b.fds");
+         const std::string earlier = "DISK 'OLD '  Side A  Files 0  Maker $00  Version $00\n";
+         write_file(at.out + SEP + "a.fds.txt", {earlier.begin(), earlier.end()});
+         write_file(at.out + SEP + "b.fds.txt", {});
+       },
+       // Replaced by this run's listings.
        [](const Places &) {
-         return Outcome{"", "", 0, {{"a.fds.txt", "a.fds"}}};
+         return Outcome{"", "", 0, {{"a.fds.txt", "a.fds"}, {"b.fds.txt", "b.fds"}}};
        }},
       {"a hard link to the image where its listing goes", false,
        [&](const Places &at) {
@@ -116,8 +138,12 @@ TEST(HostileTree, NoTreeTurnsTheScanAgainstItsUser) {
          write_file(at.elsewhere + SEP + "victim", {'v'});
          link_to(at.elsewhere + SEP + "victim", at.out + SEP + "a.fds.txt");
        },
-       [](const Places &) {
-         return Outcome{"", "", 0, {{"a.fds.txt", "a.fds"}}};
+       [](const Places &at) {
+         return Outcome{"",
+                        "tolvane-scan: cannot write listing '" + at.out + SEP +
+                            "a.fds.txt': a symbolic link is there, left as it is\n",
+                        2,
+                        {}};
        }},
       {"a link to a folder outside where a folder of listings goes", true,
        [&](const Places &at) {

@@ -66,7 +66,7 @@ TEST(Outputs, NoOutputTakesTheDataOfAnImageOrOfAnotherOutput) {
   EXPECT_EQ(into_tree.status, 2);
   EXPECT_EQ(lines_of(into_tree.err, into_tree.line_end).front(),
             "tolvane-scan: cannot write copy '" + fixed + SEP + "a" + SEP +
-                "x.fds': it would replace an image below the folder scanned");
+                "x.fds': a file of other bytes is there, left as it is");
   EXPECT_EQ(read_whole(games + SEP + "b" + SEP + "a" + SEP + "x.fds"), bytes_of(cut));
   // The copies' folder is no part of the collection: its image is not walked.
   EXPECT_EQ(into_tree.out.find(fixed + SEP + "a" + SEP + "x.fds: "), std::string::npos);
@@ -96,16 +96,35 @@ TEST(Outputs, NoOutputTakesTheDataOfAnImageOrOfAnotherOutput) {
                     "' name one folder: a listing and a copy could share a file\n",
                 2);
   EXPECT_FALSE(fs::exists(fs::u8path(both)));
-  // The same folder named two ways, before it is there: the copy of
-  // a.fds.txt would replace the listing of a.fds, written first.
-  const std::string spelled = both + SEP + ".";
-  const RunResult two_ways = run_scan({"-o", both, "--fixed", spelled, a, a_txt});
-  EXPECT_EQ(two_ways.status, 2);
-  EXPECT_EQ(lines_of(two_ways.err, two_ways.line_end).front(),
-            "tolvane-scan: cannot write copy '" + spelled + SEP +
-                "a.fds.txt': it would replace the listing '" + both + SEP +
-                "a.fds.txt' written in this run");
-  EXPECT_EQ(read_whole(both + SEP + "a.fds.txt"), run_tool({a}).out);
+  // The same folder named two ways, before it is there, and once it is:
+  // refused the same way, before anything is written.
+  for (const std::string &spelled :
+       {both + SEP + ".", both + SEP, both + SEP + ".." + SEP + "out", both + SEP + "." + SEP}) {
+    SCOPED_TRACE(spelled);
+    for (const bool there : {false, true}) {
+      if (there) fs::create_directories(fs::u8path(both));
+      expect_result(run_scan({"-o", both, "--fixed", spelled, a, a_txt}), "",
+                    "tolvane-scan: -o '" + both + "' and --fixed '" + spelled +
+                        "' name one folder: a listing and a copy could share a file\n",
+                    2);
+      EXPECT_EQ(fs::exists(fs::u8path(both)), there);
+      if (there) {
+        EXPECT_TRUE(fs::is_empty(fs::u8path(both)));
+      }
+      fs::remove_all(fs::u8path(both));
+    }
+  }
+  // One folder under two names that only the system can tell (a link).
+  if (is_posix()) {
+    const std::string linked = shared + SEP + "linked";
+    fs::create_directory(fs::u8path(both));
+    fs::create_directory_symlink(fs::u8path("out"), fs::u8path(linked));
+    expect_result(run_scan({"-o", both, "--fixed", linked, a, a_txt}), "",
+                  "tolvane-scan: -o '" + both + "' and --fixed '" + linked +
+                      "' name one folder: a listing and a copy could share a file\n",
+                  2);
+    EXPECT_TRUE(fs::is_empty(fs::u8path(both)));
+  }
   EXPECT_EQ(temporary_files(both), std::vector<std::string>{});
 }
 

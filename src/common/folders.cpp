@@ -36,6 +36,20 @@ void free_folder_entries(FolderEntry *entries, std::size_t count) {
   std::free(entries);
 }
 
+int climb_back(Folder *folder, const FileIdentity &expected, Folder **parent) {
+  Folder *above = nullptr;
+  FileIdentity identity{0, 0};
+  int error = open_parent(folder, &above);
+  if (error == 0) error = folder_identity(above, &identity);
+  if (error == 0 && !same_identity(identity, expected)) error = FOLDER_MOVED;
+  if (error != 0) {
+    if (above != nullptr) close_folder(above);
+    return error;
+  }
+  *parent = above;
+  return 0;
+}
+
 int make_folders(const char *path) {
   const std::size_t length = std::strlen(path);
   auto *const made = static_cast<char *>(std::malloc(length + 1));
@@ -46,7 +60,8 @@ int make_folders(const char *path) {
   // not made.
   for (std::size_t end = 1; end <= length && error == 0; ++end) {
     if (end < length && !is_path_separator(made[end])) continue;
-    if (made[end - 1] == ':' || is_path_separator(made[end - 1])) continue;
+    if ((PATH_SEPARATOR == '\\' && made[end - 1] == ':') || is_path_separator(made[end - 1]))
+      continue;
     const char kept = made[end];
     made[end] = '\0';
     error = make_one_folder(made);

@@ -39,13 +39,22 @@ int open_parent(Folder *folder, Folder **parent);
 
 void close_folder(Folder *folder);
 
+// What climb_back() answers for a folder above that is not the one expected.
+constexpr int FOLDER_MOVED = -1;
+
+// Opens the folder above `folder`, its "..", as `*parent`, when it is the
+// folder of identity `expected`: 0; FOLDER_MOVED (nothing opened) when it is
+// another (the folder was moved meanwhile); or the system's error number.
+int climb_back(Folder *folder, const FileIdentity &expected, Folder **parent);
+
 // The identity of a folder held open. Returns 0, or the system's error number.
 int folder_identity(Folder *folder, FileIdentity *identity);
 
-// What `name` in `folder` is, a link not followed: whether it is a folder,
-// and its identity. Returns 0, or the system's error number (ENOENT for
-// nothing there).
-int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder);
+// What `name` in `folder` is, a link not followed: whether it is a folder or
+// a symbolic link (or a junction), and its identity. Returns 0, or the
+// system's error number (ENOENT for nothing there).
+int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder,
+                bool *is_link);
 
 // What `path` names, links followed: whether it is a folder, and its
 // identity. Returns 0, or the system's error number (ENOENT for nothing
@@ -93,7 +102,8 @@ struct NewFile {
   std::FILE *text = nullptr;
   char *gathered = nullptr;  // POSIX: what the text stream holds
   std::size_t gathered_size = 0;
-  int error = 0;  // the first write's failure, 0 while none failed
+  int error = 0;       // the first write's failure, 0 while none failed
+  int in_flight = -1;  // its place among the files a signal removes, -1 for none
 };
 
 // Creates a new file in `folder` under a name of its own, never one that is
@@ -109,9 +119,21 @@ void write_new_file(NewFile &file, const void *bytes, std::size_t size);
 // or the error of the first write that failed, or of the close.
 int close_new_file(NewFile &file);
 
-// Renames `from` in `folder` to `to` there when nothing is at `to`: EEXIST
-// (and nothing renamed) when something is, or where the system cannot tell
-// without replacing it. Returns 0, or the system's error number.
+// The new file is gone from its temporary name (renamed or removed): a
+// signal no longer removes it.
+void new_file_settled(NewFile &file);
+
+// From now on, SIGTERM, SIGINT, SIGHUP and SIGPIPE (those not ignored when
+// the scan began) remove the new files not yet settled, then end the process
+// as the signal would. Nothing where a system has no such signals.
+void remove_new_files_on_signals();
+
+// Renames `from` in `folder` to `to` there when nothing is at `to`, by a call
+// that cannot replace what is there: EEXIST (and nothing renamed) when
+// something is. Where the system or the file system has no such rename, the
+// file is linked at `to` and its old name removed, or, where it takes no
+// links either, copied to a file made new at `to`. Returns 0, or the
+// system's error number.
 int rename_new_in(Folder *folder, const char *from, const char *to);
 
 // Renames `from` in `folder` to `to` there: what `to` named before, a file or

@@ -19,6 +19,10 @@
 #include "common/platform.h"
 #include "common/posix.h"
 
+#if !defined(__wasi__)
+#include <signal.h>
+#endif
+
 namespace tolvane {
 
 struct Folder {
@@ -78,11 +82,13 @@ int folder_identity(Folder *folder, FileIdentity *identity) {
   return 0;
 }
 
-int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder) {
+int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder,
+                bool *is_link) {
   struct stat status;
   if (fstatat(folder->descriptor, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   *identity = identity_from(status);
   *is_folder = S_ISDIR(status.st_mode);
+  *is_link = S_ISLNK(status.st_mode);
   return 0;
 }
 
@@ -154,14 +160,76 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder) {
   return open_folder_in(parent, name, folder);
 }
 
+namespace {
+
+// The new files not yet renamed or removed, by their folder's descriptor
+// and name, for a signal's handler to remove: at most one a tree at a time.
+#if defined(__wasi__)
+using SignalSafe = int;  // WASI has no signals
+#else
+using SignalSafe = sig_atomic_t;
+#endif
+struct InFlight {
+  volatile SignalSafe folder;  // -1 for a free slot
+  char name[TEMPORARY_NAME_SIZE];
+};
+InFlight in_flight[4] = {{-1, {}}, {-1, {}}, {-1, {}}, {-1, {}}};
+
+void hold_in_flight(int folder, NewFile &file) {
+  for (int slot = 0; slot < 4; ++slot) {
+    if (in_flight[slot].folder != -1) continue;
+    std::memcpy(in_flight[slot].name, file.name, sizeof file.name);
+    // Set last: a handler sees a slot whole, or free.
+    in_flight[slot].folder = folder;
+    file.in_flight = slot;
+    return;
+  }
+}
+
+#if !defined(__wasi__)
+// Removes the files in flight and ends as `signal_number` would: only calls
+// that are safe in a signal's handler.
+extern "C" void remove_in_flight(int signal_number) {
+  for (InFlight &slot : in_flight)
+    if (slot.folder != -1) unlinkat(slot.folder, slot.name, 0);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+#endif
+
+}  // namespace
+
+void new_file_settled(NewFile &file) {
+  if (file.in_flight >= 0) in_flight[file.in_flight].folder = -1;
+  file.in_flight = -1;
+}
+
+void remove_new_files_on_signals() {
+#if !defined(__wasi__)
+  const int ending[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
+  for (const int signal_number : ending) {
+    struct sigaction action {};
+    // One ignored when the scan began (nohup, trap '' PIPE) stays ignored.
+    if (sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = remove_in_flight;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+  }
+#endif
+}
+
 int create_new_file_in(Folder *folder, bool text, NewFile &file) {
   file = NewFile{};
   // A name of the process's own, and another after any that is taken; the
   // process asked for its number once.
   static long process = 0;
   if (process == 0) process = static_cast<long>(getpid());
+  // Numbered on through the run, so that no two of its files, in any
+  // folders, share a name.
+  static unsigned long next = 0;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(file.name, sizeof file.name, ".tolvane-scan-%ld-%u.tmp", process, attempt);
+    std::snprintf(file.name, sizeof file.name, ".tolvane-scan-%ld-%lu.tmp", process, next++);
     const int descriptor = openat(folder->descriptor, file.name,
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | CLOSE_ON_EXEC, 0666);
     if (descriptor < 0) {
@@ -181,6 +249,7 @@ int create_new_file_in(Folder *folder, bool text, NewFile &file) {
     }
     file.descriptor = descriptor;
     file.identity = identity_from(status);
+    hold_in_flight(folder->descriptor, file);
     return 0;
   }
   return EEXIST;
@@ -216,17 +285,67 @@ int close_new_file(NewFile &file) {
   return error;
 }
 
+namespace {
+
+// Copies the file `from` of `folder` to `to` there, made new: a link made
+// there meanwhile is never followed, a file never replaced. Returns 0, or
+// the system's error number (EEXIST when something is at `to`).
+int copy_new_in(Folder *folder, const char *from, const char *to) {
+  static unsigned char room[16 * 1024];
+  const int in = openat(folder->descriptor, from, O_RDONLY | O_NOFOLLOW | CLOSE_ON_EXEC);
+  if (in < 0) return errno;
+  const int out = openat(folder->descriptor, to,
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | CLOSE_ON_EXEC, 0666);
+  if (out < 0) {
+    const int error = errno;
+    close(in);
+    return error;
+  }
+  NewFile copy;
+  copy.descriptor = out;
+  for (;;) {
+    const ssize_t got = read(in, room, sizeof room);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) copy.error = errno;
+    if (got <= 0) break;
+    write_new_file(copy, room, static_cast<std::size_t>(got));
+    if (copy.error != 0) break;
+  }
+  close(in);
+  const int error = close_new_file(copy);
+  if (error != 0) {
+    unlinkat(folder->descriptor, to, 0);
+    return error;
+  }
+  unlinkat(folder->descriptor, from, 0);
+  return 0;
+}
+
+// True when `error` is a link's refusal by a file system that has none (FAT,
+// exFAT), not a failure of this one link.
+bool takes_no_link(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS ||
+         error == EMLINK || error == EXDEV;
+}
+
+}  // namespace
+
 int rename_new_in(Folder *folder, const char *from, const char *to) {
+  const int at = folder->descriptor;
 #if defined(RENAME_NOREPLACE)
-  if (renameat2(folder->descriptor, from, folder->descriptor, to, RENAME_NOREPLACE) == 0) return 0;
-  // A file system that cannot refuse to replace says so: the caller looks first.
-  return errno == EINVAL || errno == ENOSYS ? EEXIST : errno;
-#else
-  static_cast<void>(folder);
-  static_cast<void>(from);
-  static_cast<void>(to);
-  return EEXIST;
+  if (renameat2(at, from, at, to, RENAME_NOREPLACE) == 0) return 0;
+  // A file system that has no such rename says so; any other answer is final.
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#elif defined(RENAME_EXCL)
+  if (renameatx_np(at, from, at, to, RENAME_EXCL) == 0) return 0;
+  if (errno != EINVAL && !takes_no_link(errno)) return errno;
 #endif
+  // A link cannot take a name that is there; the old name then goes.
+  if (linkat(at, from, at, to, 0) == 0) {
+    unlinkat(at, from, 0);
+    return 0;
+  }
+  return takes_no_link(errno) ? copy_new_in(folder, from, to) : errno;
 }
 
 int rename_in(Folder *folder, const char *from, const char *to) {

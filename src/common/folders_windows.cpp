@@ -154,19 +154,22 @@ int hold_folder(wchar_t *path, bool follow, Folder **folder) {
   return 0;
 }
 
-int handle_identity(HANDLE handle, FileIdentity *identity, bool *is_folder) {
+int handle_identity(HANDLE handle, FileIdentity *identity, bool *is_folder,
+                    bool *is_link = nullptr) {
   BY_HANDLE_FILE_INFORMATION information;
   if (GetFileInformationByHandle(handle, &information) == 0) return last_error();
   *identity = identity_from(information);
+  const bool reparse = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (is_folder != nullptr)
-    *is_folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                 (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    *is_folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !reparse;
+  if (is_link != nullptr) *is_link = reparse;
   return 0;
 }
 
 // The identity of what the whole path `path` names, a reparse point followed
 // only when `follow`. Takes `path` over.
-int path_identity(wchar_t *path, bool follow, FileIdentity *identity, bool *is_folder) {
+int path_identity(wchar_t *path, bool follow, FileIdentity *identity, bool *is_folder,
+                  bool *is_link = nullptr) {
   if (path == nullptr) return errno != 0 ? errno : ENOMEM;
   // Opened for its identity alone: no access asked, and nothing refused.
   const HANDLE handle = CreateFileW(
@@ -174,7 +177,7 @@ int path_identity(wchar_t *path, bool follow, FileIdentity *identity, bool *is_f
       FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
   std::free(path);
   if (handle == INVALID_HANDLE_VALUE) return last_error();
-  const int error = handle_identity(handle, identity, is_folder);
+  const int error = handle_identity(handle, identity, is_folder, is_link);
   CloseHandle(handle);
   return error;
 }
@@ -213,9 +216,10 @@ int folder_identity(Folder *folder, FileIdentity *identity) {
   return handle_identity(folder->handle, identity, nullptr);
 }
 
-int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder) {
+int identity_in(Folder *folder, const char *name, FileIdentity *identity, bool *is_folder,
+                bool *is_link) {
   errno = 0;
-  return path_identity(path_in(folder, name), false, identity, is_folder);
+  return path_identity(path_in(folder, name), false, identity, is_folder, is_link);
 }
 
 int identity_of_path(const char *path, FileIdentity *identity, bool *is_folder) {
@@ -292,9 +296,12 @@ int make_folder_in(Folder *parent, const char *name, Folder **folder) {
 
 int create_new_file_in(Folder *folder, bool text, NewFile &file) {
   file = NewFile{};
+  // Numbered on through the run, so that no two of its files, in any
+  // folders, share a name.
+  static unsigned long next = 0;
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::snprintf(file.name, sizeof file.name, ".tolvane-scan-%lu-%u.tmp",
-                  static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+    std::snprintf(file.name, sizeof file.name, ".tolvane-scan-%lu-%lu.tmp",
+                  static_cast<unsigned long>(GetCurrentProcessId()), next++);
     wchar_t *const path = path_in(folder, file.name);
     if (path == nullptr) return ENOMEM;
     const HANDLE handle = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -359,6 +366,12 @@ int close_new_file(NewFile &file) {
   return error;
 }
 
+// Windows ends a process on Ctrl+C without running a handler of the scan's:
+// its files in flight are left (the next run's names differ).
+void new_file_settled(NewFile &file) { file.in_flight = -1; }
+void remove_new_files_on_signals() {}
+
+// MoveFileEx without MOVEFILE_REPLACE_EXISTING never replaces a file.
 int rename_new_in(Folder *folder, const char *from, const char *to) {
   wchar_t *const old_path = path_in(folder, from);
   wchar_t *const new_path = path_in(folder, to);

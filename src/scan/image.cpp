@@ -209,8 +209,7 @@ void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
   }
   if (!span.front.headered && !cut_side) return;
   OutputFile copy{};
-  if (!start_output(*check.outputs, tree, place.path, place.below_start, place.name, copy,
-                    verdict.troubles))
+  if (!start_output(tree, place.path, place.below_start, place.name, copy, verdict.troubles))
     return;
   const int failed = write_fixed_copy(image, start, size, cut_side, copy.file);
   if (failed != 0) {
@@ -228,7 +227,7 @@ void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
   cut(verdict.copy_path, 0);
   append(verdict.copy_path, shown_file(tree, place.path, place.below_start));
   ImageFile made;
-  const bool opened = open_image_in(tree.held, place.name, made);
+  const bool opened = open_image_in(copy.folder, place.name, made);
   const ImageReader reader = opened ? reader_of(made) : ImageReader{nullptr, nullptr};
   const Span whole = span_of(reader, made.size, false);
   walk_and_judge(check, verdict.copy, reader, whole, verdict.copy_path.data, nullptr, false,
@@ -270,7 +269,9 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   verdict.listed_from = span.start;
   Outputs *const outputs = check.outputs;
   // What no output may take the place of, under any of its names.
-  const FileIdentity *const source = opened ? &file.identity : nullptr;
+  // Kept apart from the file, which is closed before its listing takes its place.
+  const FileIdentity identity = file.identity;
+  const FileIdentity *const source = opened ? &identity : nullptr;
   OutputFile listing{};
   bool listed = false;
   if (outputs != nullptr && outputs->listings.top != nullptr) {
@@ -282,8 +283,8 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
       add_message(verdict.troubles, "'%s' and the folder '%s.txt' would share a listing",
                   verdict.path, verdict.path);
     } else {
-      listed = start_output(*outputs, outputs->listings, place.path, place.below_start, place.name,
-                            listing, verdict.troubles);
+      listed = start_output(outputs->listings, place.path, place.below_start, place.name, listing,
+                            verdict.troubles);
     }
   }
   // A listing that was not written whole tells nothing: the image is walked

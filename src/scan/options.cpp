@@ -7,7 +7,7 @@
 #include "common/diagnostic.h"
 #include "common/folders.h"
 #include "common/platform.h"
-#include "scan/walk.h"
+#include "scan/names.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "unknown"
@@ -45,8 +45,6 @@ constexpr char USAGE[] =
     "2 if trouble (an option, a name, a folder, a listing or a copy).\n"
     "Full documentation: man tolvane-scan\n";
 
-constexpr char TRY_HELP[] = "Try 'tolvane-scan --help' for more information.\n";
-
 // The long options, which may be shortened to any unambiguous prefix.
 enum LongOption {
   LONG_OUTPUT,
@@ -62,20 +60,20 @@ enum LongOption {
 constexpr const char *LONG_NAMES[LONG_COUNT] = {"output", "fixed", "headered", "verbose",
                                                 "json",   "sides", "help",     "version"};
 
-Parsed usage_error() {
-  write_error_text("%s", TRY_HELP);
+Parsed usage_error(Options &options) {
+  options.try_help = true;
   return PARSED_EXIT_TROUBLE;
 }
 
 // An option the scan does not know, in `word`: when a file of that name is
 // there (a wildcard met it, say), says how to name it, as rm does.
-Parsed unknown_option(const char *word) {
+Parsed unknown_option(Options &options, const char *word) {
   FileIdentity identity{0, 0};
   bool is_folder = false;
   if (identity_of_path(word, &identity, &is_folder) == 0)
-    write_error_text("tolvane-scan: to check the file '%s', name it after '--', or as '.%c%s'\n",
-                     word, PATH_SEPARATOR, word);
-  return usage_error();
+    add_message(options.refused, "to check the file '%s', name it after '--', or as '.%c%s'", word,
+                PATH_SEPARATOR, word);
+  return usage_error(options);
 }
 
 Parsed print_help() {
@@ -87,7 +85,7 @@ Parsed print_version() {
   std::fputs("tolvane-scan (tolvane) " TOLVANE_VERSION
              "\n"
              "This is free software under the MIT licence: you may change and share it.\n"
-             "There is NO WARRANTY, to the extent permitted by law.\n",
+             "There is NO WARRANTY, to the extent permitted by law.",
              stdout);
   return PARSED_EXIT_OK;
 }
@@ -108,15 +106,14 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
       break;
     }
     if (found >= 0) {
-      write_error_text("tolvane-scan: option '--%.*s' is ambiguous\n", static_cast<int>(length),
-                       word);
-      return usage_error();
+      add_message(options.refused, "option '--%.*s' is ambiguous", static_cast<int>(length), word);
+      return usage_error(options);
     }
     found = option;
   }
   if (found < 0) {
-    write_error_text("tolvane-scan: unrecognized option '--%s'\n", word);
-    return unknown_option(word - 2);
+    add_message(options.refused, "unrecognized option '--%s'", word);
+    return unknown_option(options, word - 2);
   }
   const char *const name = LONG_NAMES[found];
   if (found == LONG_OUTPUT || found == LONG_FIXED) {
@@ -126,14 +123,14 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
     } else if (*next < argc) {
       folder = argv[(*next)++];
     } else {
-      write_error_text("tolvane-scan: option '--%s' requires an argument\n", name);
-      return usage_error();
+      add_message(options.refused, "option '--%s' requires an argument", name);
+      return usage_error(options);
     }
     return PARSED_RUN;
   }
   if (equals != nullptr) {
-    write_error_text("tolvane-scan: option '--%s' doesn't allow an argument\n", name);
-    return usage_error();
+    add_message(options.refused, "option '--%s' doesn't allow an argument", name);
+    return usage_error(options);
   }
   if (found == LONG_HELP) return print_help();
   if (found == LONG_VERSION) return print_version();
@@ -143,9 +140,23 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
   return PARSED_RUN;
 }
 
-}  // namespace
+// True when a word of the command line before "--" reads as --json: no
+// other long option begins as it does.
+bool asks_for_json(int argc, char **argv) {
+  for (int next = 1; next < argc; ++next) {
+    const char *const word = argv[next];
+    if (std::strcmp(word, "--") == 0) break;
+    if (word[0] != '-' || word[1] != '-' || word[2] == '\0') continue;
+    const char *const equals = std::strchr(word + 2, '=');
+    const std::size_t length =
+        equals != nullptr ? static_cast<std::size_t>(equals - word - 2) : std::strlen(word + 2);
+    if (length > 0 && length <= 4 && std::strncmp(word + 2, "json", length) == 0) return true;
+  }
+  return false;
+}
 
-Parsed read_command_line(int argc, char **argv, Options &options) {
+// Reads the command line; the trouble it ends with is said in `options`.
+Parsed read_words(int argc, char **argv, Options &options) {
   bool options_end = false;
   for (int next = 1; next < argc;) {
     char *const word = argv[next++];
@@ -169,47 +180,103 @@ Parsed read_command_line(int argc, char **argv, Options &options) {
           } else if (next < argc) {
             options.output = argv[next++];
           } else {
-            write_error_text("tolvane-scan: option requires an argument -- 'o'\n");
-            return usage_error();
+            add_message(options.refused, "option requires an argument -- 'o'");
+            return usage_error(options);
           }
           break;
         } else {
-          write_error_text("tolvane-scan: invalid option -- '%c'\n", *letter);
-          return unknown_option(word);
+          add_message(options.refused, "invalid option -- '%c'", *letter);
+          return unknown_option(options, word);
         }
       }
     }
   }
   if (options.output != nullptr && options.output[0] == '\0') {
-    write_error_text("tolvane-scan: -o needs a folder, not an empty name\n");
-    return usage_error();
+    add_message(options.refused, "-o needs a folder, not an empty name");
+    return usage_error(options);
   }
   if (options.sides && !options.json) {
-    write_error_text("tolvane-scan: --sides tells the sides in JSON: it needs --json\n");
-    return usage_error();
+    add_message(options.refused, "--sides tells the sides in JSON: it needs --json");
+    return usage_error(options);
   }
   if (options.fixed != nullptr && options.fixed[0] == '\0') {
-    write_error_text("tolvane-scan: --fixed needs a folder, not an empty name\n");
-    return usage_error();
+    add_message(options.refused, "--fixed needs a folder, not an empty name");
+    return usage_error(options);
   }
   return PARSED_RUN;
 }
 
-bool files_stay_apart(const Options &options) {
+}  // namespace
+
+Parsed read_command_line(int argc, char **argv, Options &options) {
+  const Parsed parsed = read_words(argc, argv, options);
+  if (parsed == PARSED_EXIT_TROUBLE) options.json = asks_for_json(argc, argv);
+  return parsed;
+}
+
+void make_whole(Text &whole, const char *path) {
+  cut(whole, 0);
+  append(whole, "", 0);
+  // A path from the root keeps its first separator; on Windows, a drive's
+  // letter and colon stay in front.
+  std::size_t kept = 0;
+  if (PATH_SEPARATOR == '\\' && path[0] != '\0' && path[1] == ':') {
+    append(whole, path, 2);
+    path += 2;
+    kept = 2;
+  }
+  if (is_path_separator(*path)) {
+    append(whole, &PATH_SEPARATOR, 1);
+    kept = whole.length;
+  }
+  std::size_t names = 0;  // names kept after `kept`, to which ".." can go back
+  while (*path != '\0') {
+    while (is_path_separator(*path)) ++path;
+    const char *end = path;
+    while (*end != '\0' && !is_path_separator(*end)) ++end;
+    const auto length = static_cast<std::size_t>(end - path);
+    if (length == 0 || (length == 1 && path[0] == '.')) {
+      // Nothing, or this folder: no name.
+    } else if (length == 2 && path[0] == '.' && path[1] == '.' && names > 0) {
+      std::size_t back = whole.length;
+      while (back > kept && !is_path_separator(whole.data[back - 1])) --back;
+      cut(whole, back > kept ? back - 1 : kept);
+      --names;
+    } else {
+      if (whole.length > kept) append(whole, &PATH_SEPARATOR, 1);
+      append(whole, path, length);
+      if (length == 2 && path[0] == '.' && path[1] == '.') {
+        kept = whole.length;  // "..": above the folder it starts in
+      } else {
+        ++names;
+      }
+    }
+    path = end;
+  }
+}
+
+bool files_stay_apart(Options &options) {
   if (options.output != nullptr && options.fixed != nullptr) {
-    // One folder for both, as cp refuses to copy a folder into itself.
+    // One folder for both, as cp refuses to copy a folder into itself: by
+    // their names made whole, before either is there, and by what they are.
     FileIdentity listings{0, 0};
     FileIdentity copies{0, 0};
     bool is_folder = false;
-    const bool same = std::strcmp(options.output, options.fixed) == 0 ||
-                      (identity_of_path(options.output, &listings, &is_folder) == 0 &&
-                       identity_of_path(options.fixed, &copies, &is_folder) == 0 &&
-                       same_identity(listings, copies));
+    Text output;
+    Text fixed;
+    make_whole(output, options.output);
+    make_whole(fixed, options.fixed);
+    const bool same_name = std::strcmp(output.data, fixed.data) == 0;
+    release(output);
+    release(fixed);
+    const bool same = same_name || (identity_of_path(options.output, &listings, &is_folder) == 0 &&
+                                    identity_of_path(options.fixed, &copies, &is_folder) == 0 &&
+                                    same_identity(listings, copies));
     if (same) {
-      write_error_text(
-          "tolvane-scan: -o '%s' and --fixed '%s' name one folder: a listing and a copy could "
-          "share a file\n",
-          options.output, options.fixed);
+      add_message(options.refused,
+                  "-o '%s' and --fixed '%s' name one folder: a listing and a copy could "
+                  "share a file",
+                  options.output, options.fixed);
       return false;
     }
   }
@@ -219,14 +286,14 @@ bool files_stay_apart(const Options &options) {
     FileIdentity identity{0, 0};
     bool folder = false;
     if (identity_of_path(operand, &identity, &folder) == 0 && folder) {
-      write_error_text("tolvane-scan: with -o or --fixed, a folder must be named alone: '%s'\n",
-                       operand);
+      add_message(options.refused, "with -o or --fixed, a folder must be named alone: '%s'",
+                  operand);
       return false;
     }
     for (int j = 0; j < i; ++j) {
       if (std::strcmp(last_name(operand), last_name(options.operands[j])) == 0) {
-        write_error_text("tolvane-scan: with -o or --fixed, '%s' and '%s' would share a file\n",
-                         options.operands[j], operand);
+        add_message(options.refused, "with -o or --fixed, '%s' and '%s' would share a file",
+                    options.operands[j], operand);
         return false;
       }
     }

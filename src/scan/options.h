@@ -1,6 +1,8 @@
 // tolvane-scan's command line: its options, operands, help and version.
 #pragma once
 
+#include "scan/text.h"
+
 namespace tolvane {
 
 struct Options {
@@ -12,7 +14,14 @@ struct Options {
   const char *fixed = nullptr;   // --fixed=DIR, or null
   char **operands = nullptr;     // room for every argument, given by the caller
   int count = 0;                 // how many operands were named
+  // Why the command line is refused, each message ended by a NUL, for the
+  // run to tell as its trouble; and whether the hint to --help follows.
+  Text refused;
+  bool try_help = false;
 };
+
+// The line that follows a command line refused.
+constexpr char TRY_HELP[] = "Try 'tolvane-scan --help' for more information.\n";
 
 // The outcome of reading the command line.
 enum Parsed { PARSED_RUN, PARSED_EXIT_OK, PARSED_EXIT_TROUBLE };
@@ -20,14 +29,21 @@ enum Parsed { PARSED_RUN, PARSED_EXIT_OK, PARSED_EXIT_TROUBLE };
 // Reads the options, which may stand anywhere before "--" (as GNU getopt
 // reads them), into `options`, and the operands into `options.operands`,
 // which has room for argc of them. Writes the help or the version and says
-// to exit 0, or reports a bad command line on standard error and says to
-// exit with trouble.
+// to exit 0, or says to exit with trouble, why in `options.refused`. A
+// command line refused still says whether it asks for --json (a word
+// before "--" that reads as it), so that the refusal is told as JSON too.
 Parsed read_command_line(int argc, char **argv, Options &options);
 
 // Under -o or --fixed, no two images may share a listing or a copy, and no
-// listing a copy: the two folders distinct, one folder alone among the
-// operands, or image files of distinct names. Says why on standard error
-// when they would not stay apart.
-bool files_stay_apart(const Options &options);
+// listing a copy: the two folders distinct (by their names made whole, and
+// by what they are where they are there already), one folder alone among
+// the operands, or image files of distinct names. Says why in
+// `options.refused` when they would not stay apart.
+bool files_stay_apart(Options &options);
+
+// The path made whole as far as its words tell, without asking the system:
+// "." names dropped, "name/.." dropped with its name, repeated and trailing
+// separators dropped. Two paths whose whole forms are one name one folder.
+void make_whole(Text &whole, const char *path);
 
 }  // namespace tolvane

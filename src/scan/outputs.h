@@ -1,57 +1,78 @@
 // The trees the scan writes under folders the user names: the listings'
-// under -o, the fixed copies' under --fixed. A folder for each folder of
-// images, made when its first file is written and opened only then; each
-// file written new and renamed into place, so that a file or a link already
-// there is replaced as a name and never written through, and never over an
-// image the scan checks or a file it wrote itself in the same run (told by
-// identity, whatever the case of the names). Nothing is written outside the
-// trees, and nothing is said: each failure comes back as a message.
+// under -o, the fixed copies' under --fixed. Each tree's top is made and
+// opened once, at the start, and held; each folder below it is made and
+// opened from its parent's descriptor, never looked up again by a path, so
+// that a folder swapped for a link, or a mount met later, changes nothing.
+// Each file is written new and put into place by a rename that cannot
+// replace. A file the scan did not write in this run is never replaced,
+// unless it is a listing of an earlier run (for a listing) or already holds
+// the very bytes (for a copy); two outputs of one run are told apart by their
+// names as the output folder's file system compares them. Nothing is
+// written outside the trees, and nothing is said: each failure comes back as
+// a message.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 
 #include "common/folders.h"
 #include "scan/text.h"
 
 namespace tolvane {
 
-// Files known by identity: the images named as operands, and each file the
-// scan wrote in this run, with what lines call it.
-enum KnownKind { KNOWN_IMAGE, KNOWN_LISTING, KNOWN_COPY };
-struct Known {
+// The images named as operands, by identity, with their paths: no output
+// takes the place of one under any of its names.
+struct NamedImage {
   FileIdentity identity;
-  std::size_t path_at;   // where its path starts in the paths' text
-  std::size_t path_end;  // where it ends there, its NUL passed; 0 for a free slot
-  KnownKind kind;
+  std::size_t path_at;  // where its path starts in `NamedImages::paths`
 };
-struct KnownFiles {
-  Known *slots = nullptr;  // open addressing; `room` a power of two
-  std::size_t room = 0;
+struct NamedImages {
+  NamedImage *images = nullptr;
   std::size_t count = 0;
+  std::size_t room = 0;
   Text paths;  // each ended by a NUL
 };
 
-void remember(KnownFiles &known, const FileIdentity &identity, const char *path, KnownKind kind);
-// The file of `identity`, null when it is none known.
-const Known *find_known(const KnownFiles &known, const FileIdentity &identity);
+// The outputs written in this run, as hashes of their folded names: a few
+// bytes each, whatever their paths. Open addressing, at most half full;
+// 0 marks a free slot.
+struct WrittenNames {
+  std::uint64_t *slots = nullptr;
+  std::size_t room = 0;  // a power of two
+  std::size_t count = 0;
+};
+
+// A folder of a tree below its top, while the tree is in it or below it.
+struct OutputLevel {
+  Folder *folder;  // null once let go: the tree climbs back to it through ".."
+  FileIdentity identity;
+  std::size_t below_length;  // how much of the tree's `below` names it
+};
 
 // One tree of outputs.
 struct OutputTree {
-  const char *top = nullptr;  // the folder named, as named; null when none was
-  const char *suffix = "";    // after an image's name in a file's name: ".txt", or none
-  const char *what = "";      // what messages call a file: "listing", "copy"
-  KnownKind kind = KNOWN_LISTING;
-  bool text = false;       // written as a text stream (standard output's line ends)
-  bool top_made = false;   // made as mkdir -p makes it, once
+  const char *top = nullptr;    // the folder named, as named; null when none was
+  const char *suffix = "";      // after an image's name in a file's name: ".txt", or none
+  const char *what = "";        // what messages call a file: "listing", "copy"
+  bool text = false;            // written as a text stream (standard output's line ends)
+  unsigned number = 0;          // which tree, in the hashes of its names
+  OutputTree *other = nullptr;  // the other tree, which may not be this one's folder
+  // The top, made and opened when the first file goes into the tree, then
+  // held to the end of the run.
+  bool top_made = false;
+  Folder *held_top = nullptr;
   bool top_known = false;  // its identity is known: it is there
   FileIdentity top_identity{0, 0};
-  // The folder the last file went into, held until the next goes elsewhere,
-  // and its path below the top.
-  Folder *held = nullptr;
-  Text held_below;
-  int held_inside = -1;  // whether it lies in the tree scanned: -1 not yet known
-  // A folder that could not be made, said once: nothing goes below it.
+  bool folds_case = true;  // its file system takes "A" and "a" for one name
+  // The folders from the top down to the one the last file went into, and
+  // its path below the top.
+  OutputLevel *levels = nullptr;
+  std::size_t level_count = 0;
+  std::size_t level_room = 0;
+  std::size_t levels_held = 0;  // how many of the deepest are held open
+  Text below;
+  // A folder that could not be made, said once: nothing goes below it (the
+  // whole tree when `failed_below` is empty).
   bool failed = false;
   Text failed_below;
   Text name;   // a file's name, the image's and the suffix
@@ -61,40 +82,44 @@ struct OutputTree {
 struct Outputs {
   OutputTree listings;
   OutputTree copies;
-  KnownFiles known;
-  // The folder named as the one operand, when one is: a copy never replaces
-  // an image below it.
-  bool collection_known = false;
-  FileIdentity collection{0, 0};
+  NamedImages named;
+  WrittenNames written;
 };
 
 // Sets the trees up: `listings` and `copies` are the folders named (null for
-// none). Looks up each that is there already, so that the walk leaves it out.
+// none). Looks up each that is there already, so that the walk leaves it
+// out. Each top is made as mkdir -p makes it when its first file is written,
+// opened and held from then on, and the way its file system compares names
+// learnt then; one that turns out to be the other tree's folder takes no file.
 void start_outputs(Outputs &outputs, const char *listings, const char *copies);
 void finish_outputs(Outputs &outputs);
 
-// True when `folder` is one of the output trees' folders: the walk leaves it out.
+// Remembers an image named as an operand, at `path`: no output replaces it.
+void remember_named_image(Outputs &outputs, const FileIdentity &identity, const char *path);
+
+// True when `folder` is the top of one of the output trees: the walk leaves it out.
 bool is_output_folder(const Outputs &outputs, const FileIdentity &folder);
 
 // A file being written.
 struct OutputFile {
   NewFile file;    // its text goes to `file.text`; a copy's bytes through write_new_file()
-  Folder *folder;  // the tree's held folder it goes into
+  Folder *folder;  // the tree's folder it goes into
 };
 
 // Starts the file of the image called `name`, at `path` whose part below the
 // operand starts at `below_start`: a new file in its folder of `tree`, which
 // is made first. False when it cannot be, with the reason added to
 // `messages` (none when its folder's failure was told before).
-bool start_output(Outputs &outputs, OutputTree &tree, const Text &path, std::size_t below_start,
-                  const char *name, OutputFile &file, Text &messages);
+bool start_output(OutputTree &tree, const Text &path, std::size_t below_start, const char *name,
+                  OutputFile &file, Text &messages);
 
-// Closes the file and renames it into place as the image's name and the
-// suffix, unless what is there is the image `source` itself (a copy), an
-// image named as an operand, a file written in this run, or (a copy) an
-// image below the folder scanned. False, with the reason added to
-// `messages`, when any of it was lost, the place is refused or the rename
-// failed: the new file then goes, and whatever stood at its name stays.
+// Closes the file and puts it into place as the image's name and the
+// suffix. What is there already stays, and the new file goes, unless it is
+// a listing of an earlier run (replaced by the new listing), holds the very
+// bytes of the new file (kept as the output), or is another name of the
+// image `source` itself (replaced by its listing; a copy is refused). False,
+// with the reason added to `messages`, when any of it was lost or the place
+// is refused.
 bool keep_output(Outputs &outputs, OutputTree &tree, OutputFile &file, const Text &path,
                  std::size_t below_start, const FileIdentity *source, Text &messages);
 
@@ -105,5 +130,10 @@ void drop_file(OutputFile &file);
 // named, the image's path below the operand, and the suffix. Valid until the
 // tree's next call.
 const char *shown_file(OutputTree &tree, const Text &path, std::size_t below_start);
+
+// Folds a name as a file system blind to case compares it: ASCII letters, and
+// the letters of Latin-1, Latin Extended-A, Greek and Cyrillic, in lower
+// case. Exposed for the tests.
+void fold_name(Text &folded, const char *name, std::size_t length);
 
 }  // namespace tolvane

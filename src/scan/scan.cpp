@@ -65,6 +65,17 @@ void cannot_access(Report &report, const char *operand, int error) {
   release(message);
 }
 
+// Tells each message of `refused` as the scan's trouble, and the hint to
+// --help after them when `try_help`.
+void tell_refusal(Report &report, const Text &refused, bool try_help) {
+  for (std::size_t at = 0; at < refused.length;) {
+    const char *const message = refused.data + at;
+    trouble(report, message);
+    at += std::strlen(message) + 1;
+  }
+  if (try_help) write_error_text("%s", TRY_HELP);
+}
+
 }  // namespace
 
 ScanStatus scan(int argc, char **argv) {
@@ -76,10 +87,20 @@ ScanStatus scan(int argc, char **argv) {
   const Parsed parsed = argc > 0 ? read_command_line(argc, argv, options) : PARSED_RUN;
   static char current_folder[] = ".";
   if (options.count == 0) options.operands[options.count++] = current_folder;
+  if (parsed == PARSED_EXIT_OK) {
+    std::free(options.operands);
+    return end_early(SCAN_SOUND);
+  }
+  Report report;
+  report.verbose = options.verbose;
+  report.json = options.json;
+  start_report(report);
   const bool mirrored = options.output != nullptr || options.fixed != nullptr;
   if (parsed != PARSED_RUN || (mirrored && !files_stay_apart(options))) {
+    tell_refusal(report, options.refused, options.try_help);
+    release(options.refused);
     std::free(options.operands);
-    return end_early(parsed == PARSED_EXIT_OK ? SCAN_SOUND : SCAN_TROUBLE);
+    return finish_report(report);
   }
 
   ImageCheck check;
@@ -93,17 +114,17 @@ ScanStatus scan(int argc, char **argv) {
   // With --json, a listing asked for is told as data too.
   check.keeps_sides = options.json && (options.sides || options.output != nullptr);
   Outputs outputs;
-  start_outputs(outputs, options.output, options.fixed);
-  if (mirrored) check.outputs = &outputs;
-  Report report;
-  report.verbose = options.verbose;
-  report.json = options.json;
-  start_report(report);
   Run run{check, report, outputs};
   const WalkCalls calls{&run, check_and_tell, walk_trouble, leaves_out};
+  if (mirrored) {
+    // A signal from now on takes the scan's new files with it.
+    remove_new_files_on_signals();
+    start_outputs(outputs, options.output, options.fixed);
+    check.outputs = &outputs;
+  }
 
   // What each operand is, looked up first: no output may take the place of an
-  // image named, and no copy that of an image in the folder named.
+  // image named.
   bool *const is_folder =
       static_cast<bool *>(std::calloc(static_cast<std::size_t>(options.count), sizeof(bool)));
   int *const failed =
@@ -112,13 +133,8 @@ ScanStatus scan(int argc, char **argv) {
   for (int i = 0; i < options.count; ++i) {
     FileIdentity identity{0, 0};
     failed[i] = identity_of_path(options.operands[i], &identity, &is_folder[i]);
-    if (failed[i] != 0 || !mirrored) continue;
-    if (is_folder[i]) {
-      outputs.collection_known = true;
-      outputs.collection = identity;
-    } else {
-      remember(outputs.known, identity, options.operands[i], KNOWN_IMAGE);
-    }
+    if (failed[i] == 0 && mirrored && !is_folder[i])
+      remember_named_image(outputs, identity, options.operands[i]);
   }
   Text path;
   for (int i = 0; i < options.count; ++i) {

@@ -15,6 +15,7 @@
 
 #include "common/array.h"
 #include "common/platform.h"
+#include "scan/names.h"
 
 namespace tolvane {
 namespace {
@@ -105,31 +106,30 @@ bool pop_level(const WalkCalls &calls, Levels &walk, Text &path) {
   if (walk.count > 0 && walk.levels[walk.count - 1].folder == nullptr) {
     Level &above = walk.levels[walk.count - 1];
     cut(path, above.path_length);
-    Folder *parent = nullptr;
-    FileIdentity identity{0, 0};
-    int error = open_parent(done.folder, &parent);
-    if (error == 0) error = folder_identity(parent, &identity);
-    if (error == 0 && !same_identity(identity, above.identity)) {
+    const int error = climb_back(done.folder, above.identity, &above.folder);
+    if (error == FOLDER_MOVED) {
       Text message;
       append_formatted(message, "cannot go back up to folder '%s': it was moved during the scan",
                        path.data);
       calls.trouble(calls.context, message.data);
       release(message);
-      back = false;
     } else if (error != 0) {
       say_trouble(calls, "go back up to folder", path.data, error);
-      back = false;
     }
-    if (back) {
-      above.folder = parent;
-      ++walk.held;
-    } else if (parent != nullptr) {
-      close_folder(parent);
-    }
+    back = error == 0;
+    if (back) ++walk.held;
   }
   close_folder(done.folder);
   --walk.held;
   return back;
+}
+
+// The level of `walk` that is the folder of `identity`, or null: a folder
+// met again below itself (a bind mount's loop), as find finds it.
+const Level *level_of(const Levels &walk, const FileIdentity &identity) {
+  for (std::size_t i = 0; i < walk.count; ++i)
+    if (same_identity(walk.levels[i].identity, identity)) return &walk.levels[i];
+  return nullptr;
 }
 
 // Walks the folder held as `top`, at `path`, and every folder below it. A
@@ -158,6 +158,14 @@ bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t be
       } else if (folder_identity(inner, &identity) == 0 &&
                  calls.leaves_out(calls.context, identity)) {
         close_folder(inner);
+      } else if (const Level *const again = level_of(walk, identity)) {
+        // Told once, and not walked again.
+        Text message;
+        append_formatted(message, "folder '%s' is a loop: it is the folder '%.*s' above it",
+                         path.data, static_cast<int>(again->path_length), path.data);
+        calls.trouble(calls.context, message.data);
+        release(message);
+        close_folder(inner);
       } else {
         push_level(calls, walk, inner, path);
       }
@@ -179,27 +187,11 @@ bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t be
 
 }  // namespace
 
-bool has_image_name(const char *name) {
-  const std::size_t length = std::strlen(name);
-  if (length < 4) return false;
-  const char *const end = name + length - 4;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return end[0] == '.' && lower(end[1]) == 'f' && lower(end[2]) == 'd' && lower(end[3]) == 's';
-}
-
 bool beside_folder(const ImagePlace &place, const char *name) {
   const FolderEntry wanted{const_cast<char *>(name), true};
   const auto *const found = static_cast<const FolderEntry *>(
       std::bsearch(&wanted, place.siblings, place.sibling_count, sizeof wanted, by_name));
   return found != nullptr && found->is_folder;
-}
-
-const char *last_name(const char *path) {
-  const char *name = path;
-  for (const char *c = path; *c != '\0'; ++c)
-    if (is_path_separator(*c) || (PATH_SEPARATOR == '\\' && c == path + 1 && *c == ':'))
-      name = c + 1;
-  return name;
 }
 
 bool walk_operand(const WalkCalls &calls, const char *operand, bool is_folder, Text &path) {

@@ -44,11 +44,4 @@ struct WalkCalls {
 // makes. False when the caller stopped the walk.
 bool walk_operand(const WalkCalls &calls, const char *operand, bool is_folder, Text &path);
 
-// The name at the end of `path`: after its last separator (on Windows, also
-// after a drive's colon).
-const char *last_name(const char *path);
-
-// True when `name` ends in ".fds", in any case: the name of an image.
-bool has_image_name(const char *name);
-
 }  // namespace tolvane
