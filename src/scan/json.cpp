@@ -38,6 +38,12 @@ void append_json_string(Text &line, const char *text, std::size_t length) {
       default:
         if (byte < 0x20 || byte == 0x7F) {
           append_formatted(line, "\\u%04x", byte);
+        } else if (byte == 0xE2 && i + 2 < length && text[i + 1] == '\x80' &&
+                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+          // The line and paragraph separators, which some readers take for
+          // line ends.
+          append(line, text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029");
+          i += 2;
         } else {
           append(line, text + i, 1);
         }
@@ -53,8 +59,9 @@ void append_key(Text &line, const char *key) {
 }
 
 // "diagnostics": [...], "notes": [...], with the judgement's status and
-// whether it needs attention.
-void append_judgement(Text &line, const Judgement &judgement) {
+// whether it needs attention. Each diagnostic's byte is counted from the
+// file's first, `listed_from` the byte its walk began at.
+void append_judgement(Text &line, const Judgement &judgement, std::int64_t listed_from) {
   append_key(line, "status");
   append_formatted(line, "%d", static_cast<int>(judgement.status));
   append_key(line, "attention");
@@ -80,7 +87,7 @@ void append_judgement(Text &line, const Judgement &judgement) {
     append_json_bytes(line, message, length);
     const std::int64_t place = index < MAX_DIAGNOSTICS ? judgement.places[index] : -1;
     if (place >= 0) {
-      append_formatted(line, ",\"at\":%lld}", static_cast<long long>(place));
+      append_formatted(line, ",\"at\":%lld}", static_cast<long long>(place + listed_from));
     } else {
       append(line, ",\"at\":null}");
     }
@@ -116,8 +123,10 @@ void append_sides(Text &line, const Listed &listed) {
                        file.file_number, file.file_id);
       append_json_bytes(line, file.file_name, std::strlen(file.file_name));
       char unnamed[UNNAMED_KIND_TEXT_SIZE];
-      append_formatted(line, ",\"load\":%u,\"end\":%ld,\"kind\":%u,\"kind_text\":\"%s\"}",
-                       file.load_address, static_cast<long>(end_address(file)),
+      // The end as the listing's number: $FFFFFFFF is 4294967295.
+      append_formatted(line, ",\"load\":%u,\"end\":%lu,\"kind\":%u,\"kind_text\":\"%s\"}",
+                       file.load_address,
+                       static_cast<unsigned long>(static_cast<std::uint32_t>(end_address(file))),
                        static_cast<unsigned>(file.kind), kind_text(file.kind, unnamed));
     }
     append(line, "]}");
@@ -143,7 +152,7 @@ void make_json_image(Text &line, const Verdict &verdict) {
   cut(line, 0);
   append(line, "{\"type\":\"image\",\"path\":");
   append_json_bytes(line, verdict.path, std::strlen(verdict.path));
-  append_judgement(line, verdict.image);
+  append_judgement(line, verdict.image, verdict.listed_from);
   append_key(line, "listed_from");
   append_formatted(line, "%lld", static_cast<long long>(verdict.listed_from));
   if (verdict.sides_kept) append_sides(line, verdict.image.listed);
@@ -151,7 +160,7 @@ void make_json_image(Text &line, const Verdict &verdict) {
     append_key(line, "copy");
     append(line, "{\"path\":");
     append_json_bytes(line, verdict.copy_path.data, verdict.copy_path.length);
-    append_judgement(line, verdict.copy);
+    append_judgement(line, verdict.copy, 0);
     append_key(line, "told");
     append(line, verdict.copy_told ? "true" : "false");
     append(line, "}");
@@ -159,10 +168,14 @@ void make_json_image(Text &line, const Verdict &verdict) {
   append(line, "}");
 }
 
-void make_json_trouble(Text &line, const char *message) {
+void make_json_trouble(Text &line, const char *message, const char *path) {
   cut(line, 0);
   append(line, "{\"type\":\"trouble\",\"text\":");
   append_json_bytes(line, message, std::strlen(message));
+  if (path != nullptr) {
+    append_key(line, "path");
+    append_json_bytes(line, path, std::strlen(path));
+  }
   append(line, "}");
 }
 

@@ -18,8 +18,9 @@ void append_json_bytes(Text &line, const char *bytes, std::size_t length);
 // The object of one image's verdict, without a line end.
 void make_json_image(Text &line, const Verdict &verdict);
 
-// The object of one trouble of the scan's own.
-void make_json_trouble(Text &line, const char *message);
+// The object of one trouble of the scan's own, with the path it is about
+// (null for none).
+void make_json_trouble(Text &line, const char *message, const char *path);
 
 // What the closing object counts.
 struct Totals {

@@ -150,7 +150,7 @@ void make_line(Text &line, const char *path, const char *body, std::size_t body_
   }
 }
 
-void trouble(Report &report, const char *message) {
+void trouble(Report &report, const char *message, const char *path) {
   clear_progress(report.progress);
   std::fflush(stdout);
   Text &line = report.line;
@@ -166,7 +166,7 @@ void trouble(Report &report, const char *message) {
   write_error_text("%s\n", line.data);
   report.trouble = true;
   if (report.json) {
-    make_json_trouble(line, message);
+    make_json_trouble(line, message, path);
     append(line, "\n");
     std::fwrite(line.data, 1, line.length, stdout);
   }
@@ -188,7 +188,7 @@ bool tell(Report &report, const Verdict &verdict) {
   }
   for (std::size_t at = 0; at < verdict.troubles.length;) {
     const char *const message = verdict.troubles.data + at;
-    trouble(report, message);
+    trouble(report, message, verdict.path);
     at += std::strlen(message) + 1;
   }
   if (!verdict.image.unjudged) {

@@ -53,8 +53,8 @@ bool tell(Report &report, const Verdict &verdict);
 // One line of trouble of the scan's own on standard error, after the lines
 // already given to standard output; the scan goes on, and ends in status 2.
 // Escaped as the image lines are. With --json, its object on standard output
-// too.
-void trouble(Report &report, const char *message);
+// too, with `path`, the image, folder or operand it is about (null for none).
+void trouble(Report &report, const char *message, const char *path);
 
 // Clears the progress line, closes standard output and writes the closing
 // count, which says how many images of each case there were; returns the

@@ -37,8 +37,8 @@ bool check_and_tell(void *context, const ImagePlace &place) {
   return tell(run.report, run.check.verdict);
 }
 
-void walk_trouble(void *context, const char *message) {
-  trouble(static_cast<Run *>(context)->report, message);
+void walk_trouble(void *context, const char *message, const char *path) {
+  trouble(static_cast<Run *>(context)->report, message, path);
 }
 
 bool leaves_out(void *context, const FileIdentity &folder) {
@@ -61,7 +61,7 @@ void cannot_access(Report &report, const char *operand, int error) {
   append_formatted(message, "cannot access '%s': %s", operand, std::strerror(error));
   if (PATH_SEPARATOR == '\\' && operand[0] != '\0' && operand[std::strlen(operand) - 1] == '"')
     append(message, " (a quoted folder's name must not end in a backslash: name it without one)");
-  trouble(report, message.data);
+  trouble(report, message.data, operand);
   release(message);
 }
 
@@ -70,7 +70,7 @@ void cannot_access(Report &report, const char *operand, int error) {
 void tell_refusal(Report &report, const Text &refused, bool try_help) {
   for (std::size_t at = 0; at < refused.length;) {
     const char *const message = refused.data + at;
-    trouble(report, message);
+    trouble(report, message, nullptr);
     at += std::strlen(message) + 1;
   }
   if (try_help) write_error_text("%s", TRY_HELP);

@@ -64,7 +64,7 @@ struct Levels {
 void say_trouble(const WalkCalls &calls, const char *doing, const char *path, int error) {
   Text message;
   append_formatted(message, "cannot %s '%s': %s", doing, path, std::strerror(error));
-  calls.trouble(calls.context, message.data);
+  calls.trouble(calls.context, message.data, path);
   release(message);
 }
 
@@ -111,7 +111,7 @@ bool pop_level(const WalkCalls &calls, Levels &walk, Text &path) {
       Text message;
       append_formatted(message, "cannot go back up to folder '%s': it was moved during the scan",
                        path.data);
-      calls.trouble(calls.context, message.data);
+      calls.trouble(calls.context, message.data, path.data);
       release(message);
     } else if (error != 0) {
       say_trouble(calls, "go back up to folder", path.data, error);
@@ -163,7 +163,7 @@ bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t be
         Text message;
         append_formatted(message, "folder '%s' is a loop: it is the folder '%.*s' above it",
                          path.data, static_cast<int>(again->path_length), path.data);
-        calls.trouble(calls.context, message.data);
+        calls.trouble(calls.context, message.data, path.data);
         release(message);
         close_folder(inner);
       } else {

@@ -31,9 +31,9 @@ struct WalkCalls {
   void *context;
   // Checks one image; false stops the walk (nothing can be said any more).
   bool (*image)(void *context, const ImagePlace &place);
-  // The walk's own trouble, in words: a folder it could not read or climb
-  // back out of.
-  void (*trouble)(void *context, const char *message);
+  // The walk's own trouble, in words, and the path of the folder it is
+  // about: one it could not read or climb back out of, or a loop.
+  void (*trouble)(void *context, const char *message, const char *path);
   // True for a folder the walk leaves out, as find -prune does: an output folder.
   bool (*leaves_out)(void *context, const FileIdentity &folder);
 };
