@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "image_builder.h"
+#include "published_shapes.h"
 #include "support/every_shape.h"
 #include "support/process.h"
 #include "support/scan_run.h"
@@ -94,6 +96,9 @@ TEST(Json, EveryVerdictIsTolvanesInData) {
     shapes.push_back({"carriage\rreturn.fds", game});
     shapes.push_back({"back\\slash.fds", game});
     shapes.push_back({"no-utf8-\xff\xfe.fds", published_shape("headered.fds")});
+    // Control characters, and the separators some readers end a line at.
+    shapes.push_back({"control-\x01-\x1f.fds", game});
+    shapes.push_back({"line\xe2\x80\xa8paragraph\xe2\x80\xa9.fds", game});
   }
   std::map<std::string, std::string> names;  // each image's path, to its name
   for (const Shape &shape : shapes) {
@@ -102,6 +107,9 @@ TEST(Json, EveryVerdictIsTolvanesInData) {
   }
   const RunResult scanned = run_scan({"--json", "--sides", folder});
   ASSERT_EQ(scanned.status, 1) << scanned.err;
+  // No line holds a separator that a reader could split it at.
+  EXPECT_EQ(scanned.out.find("\xe2\x80\xa8"), std::string::npos);
+  EXPECT_EQ(scanned.out.find("\xe2\x80\xa9"), std::string::npos);
   const std::vector<std::string> lines = lines_of(scanned.out, scanned.line_end);
   ASSERT_EQ(lines.size(), shapes.size() + 1);
   const std::string prefix = tool_real_path() + ": ";
@@ -168,6 +176,85 @@ TEST(Json, HeaderedImagesAreListedFromPastTheHeader) {
   EXPECT_EQ(past.at("status").get<int>(), listed.status);
   EXPECT_EQ(with_line_ends(listing_of(past), listed.line_end), listed.out);
   EXPECT_EQ(json::parse(lines[1]).at("listed_from").get<int>(), 0);
+  // A diagnostic's byte is the file's: the excess begins a side past the header.
+  const json &excess = past.at("diagnostics").at(0);
+  EXPECT_NE(decoded(excess.at("text")).find(" excessive bytes"), std::string::npos) << excess;
+  EXPECT_EQ(excess.at("at").get<long>(), 16 + 65500);
+}
+
+// A file whose range ends at $FFFFFFFF has that end, as the listing's
+// number: 4294967295, not -1.
+TEST(Json, AnEndIsTheListingsNumber) {
+  const std::string image = scratch_file(
+      "wrapped.fds",
+      ImageBuilder().side("WRAP").file(0, "NONE", 0x0000, 0).file(1, "HIGH", 0xFFFF, 2).bytes());
+  const RunResult scanned = run_scan({"--json", "--sides", image});
+  const json files =
+      json::parse(lines_of(scanned.out, scanned.line_end).front()).at("sides").at(0).at("files");
+  ASSERT_EQ(files.size(), 2U);
+  EXPECT_EQ(files[0].at("end").get<std::uint64_t>(), 0xFFFFFFFFu);
+  EXPECT_EQ(files[1].at("end").get<std::uint64_t>(), 0x10000u);
+}
+
+// A headered image copied, a copy's object, the scan's own trouble and the
+// summary's counts in one run: the copy named by its own path and told; the
+// trouble an object with the path it is about; the counts each their own; the
+// status the exit status, trouble above attention.
+TEST(Json, CopiesTroubleAndCountsAreTheScans) {
+  const std::string games = scratch_directory("json-fixed");
+  const std::string image = games + SEP + "h.fds";
+  write_file(image, published_shape("headered.fds"));
+  const std::string missing = games + SEP + "missing.fds";
+  const std::string fixed = scratch_directory("json-copies") + SEP + "F";
+  const RunResult scanned = run_scan({"--json", "--fixed", fixed, image, missing});
+  EXPECT_EQ(scanned.status, 2);
+  const std::vector<std::string> lines = lines_of(scanned.out, scanned.line_end);
+  ASSERT_EQ(lines.size(), 3U) << scanned.out;
+  const json first = json::parse(lines[0]);
+  EXPECT_EQ(first.at("type"), "image");
+  const json &copy = first.at("copy");
+  EXPECT_EQ(decoded(copy.at("path")), fixed + SEP + "h.fds");
+  EXPECT_TRUE(copy.at("told").get<bool>());
+  EXPECT_EQ(copy.at("status").get<int>(), 0);
+  EXPECT_FALSE(copy.at("attention").get<bool>());
+  const json trouble = json::parse(lines[1]);
+  EXPECT_EQ(trouble.at("type"), "trouble");
+  EXPECT_EQ(decoded(trouble.at("text")),
+            "cannot access '" + missing + "': No such file or directory");
+  EXPECT_EQ(decoded(trouble.at("path")), missing);
+  const json summary = json::parse(lines[2]);
+  EXPECT_EQ(summary.at("type"), "summary");
+  EXPECT_EQ(summary.at("images").get<int>(), 1);
+  EXPECT_EQ(summary.at("attention").get<int>(), 1);
+  EXPECT_EQ(summary.at("fixed_copies").get<int>(), 1);
+  EXPECT_EQ(summary.at("fixed_copies_attention").get<int>(), 0);
+  EXPECT_TRUE(summary.at("trouble").get<bool>());
+  EXPECT_EQ(summary.at("status").get<int>(), 2);
+  std::map<std::string, int> cases;
+  for (const auto &[word, count] : summary.at("cases").items()) cases[word] = count.get<int>();
+  const std::map<std::string, int> expected = {{"header", 1},     {"trick", 0},    {"cut", 0},
+                                               {"appended", 0},   {"no-image", 0}, {"empty", 0},
+                                               {"unreadable", 0}, {"damaged", 0}};
+  EXPECT_EQ(cases, expected);
+}
+
+// A command line refused before the scan starts is told as JSON too: its
+// trouble, then the summary.
+TEST(Json, ARefusedCommandLineIsToldAsData) {
+  const RunResult refused = run_scan({"--bogus", "--json"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, with_line_ends("tolvane-scan: unrecognized option '--bogus'\n"
+                                        "Try 'tolvane-scan --help' for more information.\n",
+                                        refused.line_end));
+  const std::vector<std::string> lines = lines_of(refused.out, refused.line_end);
+  ASSERT_EQ(lines.size(), 2U) << refused.out;
+  const json trouble = json::parse(lines[0]);
+  EXPECT_EQ(trouble.at("type"), "trouble");
+  EXPECT_EQ(decoded(trouble.at("text")), "unrecognized option '--bogus'");
+  EXPECT_FALSE(trouble.contains("path"));
+  const json summary = json::parse(lines[1]);
+  EXPECT_EQ(summary.at("status").get<int>(), 2);
+  EXPECT_EQ(summary.at("images").get<int>(), 0);
 }
 
 }  // namespace

@@ -276,5 +276,324 @@ TEST(HostileTree, ListingCutShortLeavesNothing) {
   EXPECT_EQ(left, (std::vector<std::string>{"big.fds.txt", "game.fds.txt"}));
 }
 
+// Runs `script` in /bin/sh with the scan's path as $0 and `arguments` as
+// "$@": its streams and status are the shell's.
+RunResult run_shell(const std::string &script, const std::vector<std::string> &arguments = {}) {
+  RunOptions shell;
+  shell.executable = "/bin/sh";
+  std::vector<std::string> words = {"-c", script, scan_path()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return run_tool(words, shell);
+}
+
+// True when the shell says yes to `test` (a command line), as root here.
+bool can(const std::string &test) {
+  return is_posix() && !runs_under_emulator() &&
+         run_shell("[ \"$(id -u)\" = 0 ] && " + test + " >/dev/null 2>&1").status == 0;
+}
+
+// A folder mounted for a test, unmounted when the test ends however it ends.
+struct Mounted {
+  std::string unmount;
+  ~Mounted() {
+    if (!unmount.empty()) run_shell(unmount);
+  }
+};
+
+// A FAT stick mounted through FUSE, as many desktops mount one: it folds
+// case, and gives one file another inode under each spelling. Two images
+// whose outputs fall on one name there lose nothing: the second is trouble,
+// named with the first; an image named as an operand stays as it is.
+TEST(Outputs, ACaseBlindStickLosesNothing) {
+  if (!can("command -v fusefat && command -v mkfs.vfat && [ -c /dev/fuse ]"))
+    GTEST_SKIP() << "needs root, /dev/fuse, fusefat and mkfs.vfat (dosfstools)";
+  const std::string place = scratch_directory("stick");
+  const std::string stick = place + "/mounted";
+  fs::create_directory(fs::u8path(stick));
+  const RunResult mounted = run_shell(
+      "truncate -s 8M \"$1/fat.img\" && mkfs.vfat \"$1/fat.img\" && "
+      "fusefat -o rw+ \"$1/fat.img\" \"$2\"",
+      {place, stick});
+  ASSERT_EQ(mounted.status, 0) << mounted.err;
+  const Mounted guard{"fusermount -u '" + stick + "'"};
+  const std::string games = scratch_directory("stick-games");
+  for (const char *folder : {"a", "b"}) fs::create_directory(fs::u8path(games + "/" + folder));
+  const auto game = two_side_game().bytes();
+  const auto headered = published_shape("headered.fds");
+  auto other_headered = headered;
+  other_headered.back() ^= 0xFF;
+
+  // Two listings on one name.
+  write_file(games + "/a/Game.fds", game);
+  write_file(games + "/b/game.fds", published_shape("cut.fds"));
+  const std::string out = stick + "/out";
+  const RunResult listed = run_scan({"-o", out, games + "/a/Game.fds", games + "/b/game.fds"});
+  EXPECT_EQ(listed.status, 2);
+  EXPECT_EQ(lines_of(listed.err, listed.line_end).front(),
+            "tolvane-scan: cannot write listing '" + out +
+                "/game.fds.txt': it would replace the listing '" + out +
+                "/Game.fds.txt' written in this run");
+  EXPECT_EQ(read_whole(out + "/Game.fds.txt"), run_tool({games + "/a/Game.fds"}).out);
+
+  // Two copies on one name.
+  write_file(games + "/a/Game.fds", headered);
+  write_file(games + "/b/game.fds", other_headered);
+  const std::string fix = stick + "/fix";
+  const RunResult fixed = run_scan({"--fixed", fix, games + "/a/Game.fds", games + "/b/game.fds"});
+  const std::string alone = scratch_directory("stick-alone");
+  run_scan({"--fixed", alone, games + "/a/Game.fds"});
+  EXPECT_EQ(fixed.status, 2);
+  EXPECT_NE(fixed.err.find("tolvane-scan: cannot write copy '" + fix +
+                           "/game.fds': it would replace the copy '" + fix +
+                           "/Game.fds' written in this run"),
+            std::string::npos)
+      << fixed.err;
+  EXPECT_EQ(read_whole(fix + "/Game.fds"), read_whole(alone + "/Game.fds"));
+
+  // A listing on the name of an image named as an operand.
+  const std::string op = stick + "/op";
+  fs::create_directory(fs::u8path(op));
+  write_file(op + "/X.FDS.TXT", headered);
+  write_file(games + "/x.fds", game);
+  const RunResult over = run_scan({"-o", op, games + "/x.fds", op + "/X.FDS.TXT"});
+  EXPECT_EQ(over.status, 2) << over.err;
+  EXPECT_EQ(read_whole(op + "/X.FDS.TXT"), bytes_of(headered));
+  EXPECT_EQ(temporary_files(stick), std::vector<std::string>{});
+}
+
+// Bind mounts, as a tree others share may hold them: one inside the copies'
+// folder that leads back into the collection, and one that makes a loop.
+// Neither replaces an image, and the loop is told once and walked once.
+TEST(Outputs, BindMountsChangeNothing) {
+  if (!can("command -v mount && command -v umount && unshare --help"))
+    GTEST_SKIP() << "needs root and mount";
+  const std::string games = scratch_directory("bound");
+  for (const char *folder : {"a", "b", "sub", "sub/loop"})
+    fs::create_directory(fs::u8path(games + "/" + folder));
+  // Sound, and not the bytes of the copy (a file's data changed).
+  auto sound = two_side_game().bytes();
+  sound[1000] ^= 0xFF;
+  write_file(games + "/a/x.fds", sound);
+  write_file(games + "/b/x.fds", published_shape("headered.fds"));
+  const std::string fix = scratch_directory("bound-fix");
+  fs::create_directory(fs::u8path(fix + "/b"));
+  const RunResult bound = run_shell(
+      "mount --bind \"$1/a\" \"$2/b\" && mount --bind \"$1\" \"$1/sub/loop\"", {games, fix});
+  ASSERT_EQ(bound.status, 0) << bound.err;
+  const Mounted guard{"umount '" + games + "/sub/loop'; umount '" + fix + "/b'"};
+  const RunResult scanned = run_scan({"-H", "--fixed", fix, games});
+  EXPECT_EQ(scanned.status, 2);
+  EXPECT_EQ(scanned.err,
+            with_line_ends("tolvane-scan: cannot write copy '" + fix +
+                               "/b/x.fds': a file of other bytes is there, left as it is\n"
+                               "tolvane-scan: folder '" +
+                               games + "/sub/loop' is a loop: it is the folder '" + games +
+                               "' above it\n"
+                               "tolvane-scan: 1 of 2 images need attention: 1 cut short\n",
+                           scanned.line_end));
+  EXPECT_EQ(read_whole(games + "/a/x.fds"), bytes_of(sound));
+}
+
+// The listings' folder swapped for a link while the scan writes into it,
+// held on a full pipe: the rest of the listings still go into the folder it
+// opened, none into the link's target.
+TEST(Outputs, AFolderSwappedDuringTheScanChangesNothing) {
+  if (!is_posix() || runs_under_emulator())
+    GTEST_SKIP() << "the scan is held on a pipe by the POSIX shell here";
+  const std::string games = scratch_directory("swapped");
+  const std::string first = games + "/00/" + std::string(200, 'n') + "0.fds";
+  for (int folder = 0; folder < 30; ++folder)
+    fs::create_directory(
+        fs::u8path(games + "/" + (folder < 10 ? "0" : "") + std::to_string(folder)));
+  write_file(first, two_side_game().bytes());
+  // 600 images in 30 folders, their lines far more than a pipe holds.
+  for (int image = 1; image < 600; ++image) {
+    const std::string folder = (image / 20 < 10 ? "0" : "") + std::to_string(image / 20);
+    fs::create_hard_link(fs::u8path(first),
+                         fs::u8path(games + "/" + folder + "/" + std::string(200, 'n') +
+                                    std::to_string(image) + ".fds"));
+  }
+  const std::string place = scratch_directory("swapped-out");
+  const RunResult run = run_shell(
+      "\"$0\" -v -o \"$2/out\" \"$1\" | { head -c 1 >/dev/null; mv \"$2/out\" \"$2/kept\"; "
+      "mkdir \"$2/elsewhere\"; ln -s elsewhere \"$2/out\"; cat >/dev/null; }",
+      {games, place});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::size_t kept = 0;
+  for (const auto &entry : fs::recursive_directory_iterator(fs::u8path(place + "/kept")))
+    if (entry.is_regular_file()) ++kept;
+  EXPECT_EQ(kept, 600U);
+  EXPECT_TRUE(fs::is_empty(fs::u8path(place + "/elsewhere")));
+}
+
+// A copies' folder 4,100 levels below the collection, deeper than any climb
+// back would go, holding an image where a copy would go: the image stays.
+TEST(Outputs, ACopyFarBelowTheCollectionReplacesNothing) {
+  if (!is_posix()) GTEST_SKIP() << "the test's C runtime enters no folder past MAX_PATH";
+  const std::string root = scratch_directory("far");
+  const auto sound = two_side_game().bytes();
+  write_file(root + "/x.fds", published_shape("headered.fds"));
+  // Sound, and not the bytes of the copy (a file's data changed).
+  auto other = sound;
+  other[1000] ^= 0xFF;
+  const fs::path was = fs::current_path();
+  fs::current_path(fs::u8path(root));
+  for (int level = 0; level < 4100; ++level) {
+    fs::create_directory("l");
+    fs::current_path("l");
+  }
+  write_file("x.fds", other);
+  // The collection by a link from down here: no path from here reaches it.
+  fs::create_directory_symlink(fs::u8path(root), "up");
+  const RunResult scanned = run_scan({"--fixed", ".", "up"});
+  const std::string kept = read_whole("x.fds");
+  fs::remove("up");
+  fs::remove("x.fds");
+  for (int level = 0; level < 4100; ++level) {
+    fs::current_path("..");
+    fs::remove("l");
+  }
+  fs::current_path(was);
+  EXPECT_EQ(scanned.status, 2);
+  EXPECT_EQ(lines_of(scanned.err, scanned.line_end).front(),
+            "tolvane-scan: cannot write copy './x.fds': a file of other bytes is there, left as "
+            "it is");
+  EXPECT_TRUE(kept == bytes_of(other));
+}
+
+// Where the system has no rename that refuses to replace (renameat2 says
+// EINVAL, as on some file systems), the file is linked into place, and
+// where links are refused too (FAT), copied to a file made new: either way
+// a file of the user's stays, and the listing is whole. The calls are failed
+// by strace.
+TEST(Outputs, EveryWayOfRenamingReplacesNothing) {
+  if (!is_posix() || runs_under_emulator() || run_shell("command -v strace").status != 0)
+    GTEST_SKIP() << "needs strace";
+  const std::string games = scratch_directory("renames");
+  write_file(games + "/a.fds", two_side_game().bytes());
+  write_file(games + "/b.fds", published_shape("cut.fds"));
+  const struct {
+    const char *label;
+    const char *faults;
+  } ways[] = {{"a link", "-e inject=renameat2:error=EINVAL"},
+              {"a copy", "-e inject=renameat2:error=EINVAL -e inject=linkat:error=EPERM"}};
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.label);
+    const std::string out = scratch_directory("renames-out");
+    write_file(out + "/b.fds.txt", {'m', 'i', 'n', 'e'});
+    const RunResult scanned = run_shell(
+        std::string("strace -qq -f -o /dev/null ") + way.faults + " \"$0\" -o \"$1\" \"$2\"",
+        {out, games});
+    EXPECT_EQ(scanned.status, 2);
+    EXPECT_EQ(scanned.err, with_line_ends("tolvane-scan: cannot write listing '" + out +
+                                              "/b.fds.txt': a file that is no listing is there, "
+                                              "left as it is\n"
+                                              "tolvane-scan: 1 of 2 images need attention: 1 "
+                                              "cut short\n",
+                                          scanned.line_end));
+    EXPECT_EQ(read_whole(out + "/a.fds.txt"), run_tool({games + "/a.fds"}).out);
+    EXPECT_EQ(read_whole(out + "/b.fds.txt"), "mine");
+    EXPECT_EQ(temporary_files(out), std::vector<std::string>{});
+  }
+}
+
+// A scan ended by a signal in mid-scan, a listing in flight: it ends as the
+// signal would, and leaves no file of its own.
+TEST(Outputs, ASignalLeavesNoFileOfTheScans) {
+  if (!is_posix() || runs_under_emulator())
+    GTEST_SKIP() << "signals are sent by the POSIX shell here";
+  // Images of 32,800 sides, each walked for some milliseconds while its
+  // listing is written.
+  const std::string games = scratch_directory("signalled");
+  const std::string first = games + "/10.fds";
+  ASSERT_TRUE(write_large_image(first, 32800));
+  for (int link = 11; link < 90; ++link)
+    fs::create_hard_link(fs::u8path(first),
+                         fs::u8path(games + "/" + std::to_string(link) + ".fds"));
+  const std::map<std::string, int> numbers = {{"TERM", 15}, {"INT", 2}, {"HUP", 1}, {"PIPE", 13}};
+  for (const auto &[name, number] : numbers) {
+    SCOPED_TRACE(name);
+    const std::string listings = scratch_directory("signalled-listings");
+    // Each signal as it comes: a shell's background job would ignore SIGINT.
+    const RunResult run = run_shell(
+        "env --default-signal \"$0\" -o \"$1\" \"$2\" >/dev/null 2>&1 & sleep 0.3; kill -" + name +
+            " $!; wait $!; echo \"status $?\"",
+        {listings, games});
+    EXPECT_EQ(temporary_files(listings), std::vector<std::string>{});
+    EXPECT_EQ(run.out, "status " + std::to_string(128 + number) + "\n");
+  }
+}
+
+// A chain of 300 folders, an image in each, with -o: its folders are made
+// once each, however the walk goes up and down, as the walk opens its own.
+TEST(Outputs, DepthCostsNoMoreThanTheWalks) {
+  if (!is_posix() || runs_under_emulator() || run_shell("command -v strace").status != 0)
+    GTEST_SKIP() << "needs strace";
+  const std::string root = scratch_directory("chain");
+  std::string below;
+  const auto game = two_side_game().bytes();
+  write_file(root + "/x.fds", game);
+  for (int level = 0; level < 300; ++level) {
+    below += "/l";
+    fs::create_directory(fs::u8path(root + below));
+    fs::create_hard_link(fs::u8path(root + "/x.fds"), fs::u8path(root + below + "/x.fds"));
+  }
+  const std::string out = scratch_directory("chain-out");
+  const RunResult counted = run_shell(
+      "strace -f -c -U name,calls -e trace=mkdir,mkdirat,openat \"$0\" -o \"$1/o\" \"$2\" "
+      "2>&1 >/dev/null | awk '$1 == \"mkdirat\" || $1 == \"openat\" { print $1, $2 }'",
+      {out, root});
+  std::map<std::string, int> calls;
+  for (const std::string &line : lines_of(counted.out, "\n"))
+    calls[line.substr(0, line.find(' '))] = std::stoi(line.substr(line.find(' ') + 1));
+  // A folder of listings made once each, opened once each, and the walk's.
+  EXPECT_LE(calls["mkdirat"], 310) << counted.out;
+  EXPECT_LE(calls["openat"], 10 * 310) << counted.out;
+  EXPECT_EQ(read_whole(out + "/o" + below + "/x.fds.txt"), run_tool({root + "/x.fds"}).out);
+}
+
+// On a system whose separator is '/', a colon is a name's like any other
+// byte: "-o c/a:/b" makes the folder "a:" and "b" below it.
+TEST(Outputs, AColonIsNoDriveWhereTheSeparatorIsASlash) {
+  if (!is_posix()) GTEST_SKIP() << "a colon names a drive on Windows";
+  const std::string place = scratch_directory("colon");
+  const std::string image = scratch_file("x.fds", two_side_game().bytes());
+  const std::string out = place + "/c/a:/b";
+  expect_result(run_scan({"-o", out, image}), "", "", 0);
+  EXPECT_EQ(read_whole(out + "/x.fds.txt"), run_tool({image}).out);
+}
+
+// A copies' folder made during the run inside the collection is no part of
+// it: its copy is not walked as an image, and the count is the images'.
+TEST(Outputs, AFolderMadeDuringTheRunIsLeftOutOfTheWalk) {
+  const std::string games = scratch_directory("made-during");
+  for (const char *folder : {"a", "b"}) fs::create_directory(fs::u8path(games + SEP + folder));
+  write_file(games + SEP + "a" + SEP + "h.fds", published_shape("headered.fds"));
+  const std::string copies = games + SEP + "b" + SEP + "copies";
+  const RunResult scanned = run_scan({"--fixed", copies, games});
+  EXPECT_EQ(scanned.status, 1) << scanned.err;
+  EXPECT_EQ(lines_of(scanned.err, scanned.line_end).back(),
+            "tolvane-scan: 1 of 1 images need attention: 1 with a header");
+  EXPECT_TRUE(fs::exists(fs::u8path(copies + SEP + "a" + SEP + "h.fds")));
+}
+
+// A link planted at the name of the scan's first new file (its process
+// number known from exec): the file is made new under another name, never
+// written through the link.
+TEST(Outputs, ANewFileIsNeverWrittenThroughALink) {
+  if (!is_posix() || runs_under_emulator())
+    GTEST_SKIP() << "the process number is known from the POSIX shell's exec";
+  const std::string out = scratch_directory("planted");
+  const std::string victim = scratch_file("victim", std::string("keep"));
+  const std::string image = scratch_file("x.fds", two_side_game().bytes());
+  const RunResult scanned = run_shell(
+      "ln -s \"$2\" \"$1/.tolvane-scan-$$-0.tmp\" && ln -s \"$2\" \"$1/.tolvane-scan-$$-1.tmp\" "
+      "&& exec \"$0\" -o \"$1\" \"$3\"",
+      {out, victim, image});
+  EXPECT_EQ(scanned.status, 0) << scanned.err;
+  EXPECT_EQ(read_whole(victim), "keep");
+  EXPECT_EQ(read_whole(out + "/x.fds.txt"), run_tool({image}).out);
+}
+
 }  // namespace
 }  // namespace tolvane::testing
