@@ -306,8 +306,50 @@ TEST(Cli, LostListingIsAFailure) {
   const std::size_t listed = run_tool({large}).out.size();
   ASSERT_TRUE(listed > 4096 && listed - SEPARATOR.size() < 4096) << listed << " bytes";
   expect_result(run_tool({large}, full), "", write_error, 8);
+  // A write that fails in a later side stops the walk there: the next
+  // side's broken file header is never read, so its diagnostic never comes.
+  ImageBuilder first;
+  first.side("ONE");
+  for (unsigned file = 0; file < 103; ++file) first.file(file, "FILE", 0x6000, 0);
+  const std::size_t side_a = run_tool({scratch_file("one.fds", first.bytes())}).out.size();
+  ASSERT_TRUE(side_a < 4096 && side_a + SEPARATOR.size() > 4096) << side_a << " bytes";
+  auto stopped = first.side("TWO").file(0, "NEXT", 0x6000, 0).bytes();
+  stopped[SIDE_BYTES + 58] = 0x00;
+  const std::string later = scratch_file("later.fds", stopped);
+  ASSERT_EQ(run_tool({later}).status, 6);
+  expect_result(run_tool({later}, full), "", write_error, 8);
   // Nothing written, nothing lost.
   expect_result(run_tool({scratch_file("empty.fds", "")}, full), "", "", 0);
+}
+
+// With no name of its own in its argument vector, in a folder deeper than
+// any path the system can tell, the tool still names itself: "tolvane".
+TEST(Cli, NamesItselfWhereNoPathCanBeTold) {
+  if (!is_posix() || runs_under_emulator())
+    GTEST_SKIP() << "the test's C runtime enters no folder past MAX_PATH";
+  namespace fs = std::filesystem;
+  const std::string copy = scratch_copy_of_tool("nameless-tool");
+  const std::string top = scratch_directory("nameless");
+  const std::string name(200, 'd');
+  const fs::path was = fs::current_path();
+  fs::current_path(fs::u8path(top));
+  for (int level = 0; level < 25; ++level) {
+    fs::create_directory(name);
+    fs::current_path(name);
+  }
+  fs::copy_file(fs::u8path(copy), "tolvane");
+  RunOptions nameless;
+  nameless.executable = "./tolvane";
+  nameless.argv0_given = true;
+  nameless.argv0 = "";
+  const RunResult got = run_tool({"missing.fds"}, nameless);
+  fs::remove("tolvane");
+  for (int level = 0; level < 25; ++level) {
+    fs::current_path("..");
+    fs::remove(name);
+  }
+  fs::current_path(was);
+  expect_result(got, "", "tolvane: Can't open disk image 'missing.fds'\n", 2);
 }
 
 TEST(Cli, ReaderThatLeavesIsALostListing) {

@@ -259,5 +259,76 @@ TEST(Scan, ProgressNeverSharesALineOfTheScreen) {
   EXPECT_EQ(progress_lines, 0U) << "the progress line stays behind";
 }
 
+// Standard output that takes no more lines stops the scan: of 200 images,
+// those after the lost line are neither checked nor listed.
+TEST(Scan, ALostReaderStopsTheScan) {
+  if (!is_posix() || !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string games = scratch_directory("lost-reader");
+  const std::string first = games + SEP + "000.fds";
+  write_file(first, two_side_game().bytes());
+  for (int image = 1; image < 200; ++image) {
+    const std::string number = std::to_string(1000 + image).substr(1);
+    fs::create_hard_link(fs::u8path(first), fs::u8path(games + SEP + number + ".fds"));
+  }
+  const std::string listings = scratch_directory("lost-reader-listings");
+  RunOptions full;
+  full.out = Target::path("/dev/full");
+  const RunResult scanned = run_scan({"-v", "-o", listings, games}, full);
+  EXPECT_EQ(scanned.status, 2);
+  EXPECT_EQ(scanned.err, "tolvane-scan: cannot write standard output\n");
+  std::size_t listed = 0;
+  for (const auto &entry : fs::directory_iterator(fs::u8path(listings)))
+    if (entry.is_regular_file()) ++listed;
+  EXPECT_GT(listed, 0U);
+  EXPECT_LT(listed, 200U);
+}
+
+// Standard output a socket whose writes time out while nobody reads (a full
+// send buffer): after "cannot write standard output", what still arrives
+// is a prefix of the report, never bytes that stdio held past the gap.
+TEST(Scan, NothingArrivesAfterTheGap) {
+  if (!is_posix() || runs_under_emulator()) GTEST_SKIP() << "a Unix socket is made by Python here";
+  RunOptions shell;
+  shell.executable = "/bin/sh";
+  if (run_tool({"-c", "command -v python3 >/dev/null"}, shell).status != 0)
+    GTEST_SKIP() << "needs python3";
+  const std::string games = scratch_directory("gap");
+  // Images of two lines each: the second goes to stdio after the first's
+  // write failed.
+  const std::string first = games + SEP + "000.fds";
+  write_file(first, published_shape("cut.fds"));
+  for (int image = 1; image < 500; ++image) {
+    const std::string number = std::to_string(1000 + image).substr(1);
+    fs::create_hard_link(fs::u8path(first), fs::u8path(games + SEP + number + ".fds"));
+  }
+  const std::string report = run_scan({games}).out;
+  const std::string script = R"(
+import socket, struct, subprocess, sys
+mine, theirs = socket.socketpair()
+theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 4096)
+theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO, struct.pack("ll", 0, 200000))
+scan = subprocess.Popen([sys.argv[1], sys.argv[2]], stdout=theirs.fileno(),
+                        stderr=subprocess.PIPE)
+theirs.close()
+said = scan.stderr.readline()
+got = b""
+while True:
+    more = mine.recv(65536)
+    if not more:
+        break
+    got += more
+scan.wait()
+sys.stdout.buffer.write(got)
+sys.stderr.buffer.write(said + scan.stderr.read())
+sys.exit(scan.returncode)
+)";
+  const RunResult run = run_tool(
+      {"-c", "exec python3 -c \"$1\" \"$2\" \"$3\"", "sh", script, scan_path(), games}, shell);
+  EXPECT_EQ(run.err, "tolvane-scan: cannot write standard output\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_LT(run.out.size(), report.size());
+  EXPECT_EQ(report.substr(0, run.out.size()), run.out);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

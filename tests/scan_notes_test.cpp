@@ -257,5 +257,35 @@ TEST(Scan, CutSidesAndHeadersAreToldByWhatTheyHold) {
   }
 }
 
+// The licence-screen trick on a last side whose one file runs 10 bytes past
+// the side's end, into 100 zero bytes appended: what follows the file, to
+// the file's end, is blank, and the note says so.
+TEST(Scan, TheTrickIsToldWhereTheLastFileRunsIntoTheBytesAfter) {
+  SideDescription side;
+  side.disk_name = "PAST";
+  side.announced_files = 2;
+  FileDescription file;
+  file.name = "LONG";
+  file.load_address = 0x6000;
+  // Its data block ends 10 bytes past the side.
+  file.data_size = SIDE_BYTES + 10 - (58 + 16 + 1);
+  side.files.push_back(file);
+  std::vector<std::uint8_t> bytes = ImageBuilder::side_content(side);
+  ASSERT_EQ(bytes.size(), SIDE_BYTES + 10);
+  bytes.resize(SIDE_BYTES + 100, 0);
+  const std::string image = scratch_file("past.fds", bytes);
+  expect_result(run_scan({image}),
+                image + ": status 6: 100 excessive bytes\n" + image +
+                    ": status 6: Invalid file header $00\n" + image +
+                    ": note: 100 bytes appended after the last side: no side is missing, list it "
+                    "as it is\n" +
+                    image +
+                    ": note: the side announces more files than it holds and is blank after "
+                    "them: the licence-screen trick, not damage\n",
+                "tolvane-scan: 1 of 1 images need attention: 1 with the licence-screen trick, 1 "
+                "with bytes appended\n",
+                1);
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -179,6 +179,26 @@ TEST(Scan, AMistakenOperandSaysHowToNameIt) {
   expect_result(long_option, "", "tolvane-scan: unrecognized option '--zap ruder.fds'\n" + try_help,
                 2);
   expect_result(named, "-zap ruder.fds: OK\n", "", 0);
+  // A long option is looked up by its whole word, dashes and all.
+  write_file(folder + SEP + "--zap.fds", two_side_game().bytes());
+  expect_result(run_scan_in(folder, {"--zap.fds"}), "",
+                "tolvane-scan: unrecognized option '--zap.fds'\n"
+                "tolvane-scan: to check the file '--zap.fds', name it after '--', or as '." +
+                    SEP + "--zap.fds'\n" + try_help,
+                2);
+  // A name that would forge lines, met before the scan starts, is escaped
+  // as every line is.
+  if (is_posix()) {
+    const std::string forged = "--x\ntolvane-scan: cannot write standard output\nb.fds";
+    write_file(folder + SEP + forged, two_side_game().bytes());
+    const std::string escaped = "--x\\ntolvane-scan: cannot write standard output\\nb.fds";
+    expect_result(run_scan_in(folder, {forged}), "",
+                  "\\tolvane-scan: unrecognized option '" + escaped +
+                      "'\n"
+                      "\\tolvane-scan: to check the file '" +
+                      escaped + "', name it after '--', or as './" + escaped + "'\n" + try_help,
+                  2);
+  }
   if (!is_posix()) {
     const RunResult quoted = run_scan({folder + "\""});
     EXPECT_EQ(quoted.status, 2);

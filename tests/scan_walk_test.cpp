@@ -20,6 +20,8 @@
 #include "large_image.h"
 #include "published_shapes.h"
 #include "scan/notes.h"
+#include "scan/text.h"
+#include "scan/walk.h"
 #include "support/broken_game.h"
 #include "support/every_shape.h"
 #include "support/faulty_stream.h"
@@ -146,6 +148,54 @@ TEST(Scan, FoldersBelowAreNotFollowedThroughLinks) {
                     "/loop/loop.fds: status 2: Can't open disk image '" + folder +
                     "/loop/loop.fds'\n",
                 "tolvane-scan: 1 of 2 images need attention: 1 unreadable\n", 1);
+}
+
+// What a walk told its caller, and a move it makes from its image call.
+struct Walked {
+  std::vector<std::string> images;
+  std::vector<std::string> troubles;
+  std::function<void()> on_first_image;
+};
+
+bool walked_image(void *context, const ImagePlace &place) {
+  auto &walked = *static_cast<Walked *>(context);
+  walked.images.push_back(place.path.data);
+  if (walked.images.size() == 1 && walked.on_first_image) walked.on_first_image();
+  return true;
+}
+
+void walked_trouble(void *context, const char *message, const char * /*path*/) {
+  static_cast<Walked *>(context)->troubles.emplace_back(message);
+}
+
+bool leaves_nothing_out(void * /*context*/, const FileIdentity & /*folder*/) { return false; }
+
+// A folder moved elsewhere while the walk is twelve levels below it, past
+// the folders it holds: the way back up through ".." leads out of the tree,
+// which the walk finds, says, and does not take; nothing outside the tree is
+// reported under the tree's names.
+TEST(Scan, AWalkNeverGoesBackUpIntoAnotherFolder) {
+  if (!is_posix()) GTEST_SKIP() << "the walk climbs back through '..' on POSIX";
+  const std::string root = scratch_directory("moved-root");
+  const std::string outside = scratch_directory("moved-outside");
+  std::string deep = root + SEP + "a";
+  for (int level = 0; level < 12; ++level) deep += SEP + "l";
+  fs::create_directories(fs::u8path(deep));
+  const auto game = two_side_game().bytes();
+  write_file(deep + SEP + "x.fds", game);
+  write_file(root + SEP + "b.fds", game);
+  write_file(outside + SEP + "b.fds", game);
+  Walked walked;
+  walked.on_first_image = [&] {
+    fs::rename(fs::u8path(root + SEP + "a"), fs::u8path(outside + SEP + "a"));
+  };
+  Text path;
+  const WalkCalls calls{&walked, walked_image, walked_trouble, leaves_nothing_out};
+  EXPECT_TRUE(walk_operand(calls, root.c_str(), true, path));
+  release(path);
+  EXPECT_EQ(walked.images, std::vector<std::string>{deep + SEP + "x.fds"});
+  EXPECT_EQ(walked.troubles, std::vector<std::string>{"cannot go back up to folder '" + root +
+                                                      "': it was moved during the scan"});
 }
 
 }  // namespace
