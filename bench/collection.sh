@@ -14,8 +14,8 @@
 # With TOLVANE_BENCH_STRICT=1 a scan over its guard fails the run.
 set -euo pipefail
 scan=$1 tool=$2 floor=$3 maker=$4 work=$5
-for needed in hyperfine valgrind strace; do
-  command -v "$needed" >/dev/null || { echo "collection.sh: $needed is needed (apt-get install hyperfine valgrind strace)" >&2; exit 1; }
+for needed in hyperfine valgrind strace /usr/bin/time; do
+  command -v "$needed" >/dev/null || { echo "collection.sh: $needed is needed (apt-get install hyperfine valgrind strace time)" >&2; exit 1; }
 done
 images=2000
 folder=$work/collection
@@ -65,6 +65,24 @@ rm -rf "$work/listings" "$work/listings-none"
 call_verdict=ok
 [ "$per_image" -le $((blocks + 3)) ] && [ "$per_listed" -le $((blocks + 8)) ] || call_verdict=OVER
 
+# Memory with outputs: the peak of 20,000 listings over that of 200, in 100
+# folders of 200, over the outputs between them: a few bytes each (a hash of
+# each name), not their paths. GNU time's maximum resident set.
+mkdir -p "$work/many"
+for f in $(seq -w 1 100); do
+  mkdir -p "$work/many/$f"
+  for i in $(seq -w 1 200); do ln "$work/one.fds" "$work/many/$f/g$i.fds"; done
+done
+peak() {  # folder -> tolvane-scan -o's maximum resident set over it, in KiB
+  rm -rf "$work/peak-listings"
+  /usr/bin/time -f %M -o "$work/peak" "$scan" -o "$work/peak-listings" "$1" >/dev/null
+  cat "$work/peak"
+}
+bytes_per_output=$(( ($(peak "$work/many") - $(peak "$work/many/001")) * 1024 / 19800 ))
+rm -rf "$work/many" "$work/peak-listings"
+memory_verdict=ok
+[ "$bytes_per_output" -le 64 ] || memory_verdict=OVER
+
 printf '%-44s %12s %16s\n' "$images typical images" "time (ms)" "instructions"
 printf '%-44s %12s %16s\n' "tolvane-scan FOLDER (one process)" "$t_scan" "$i_scan"
 printf '%-44s %12s %16s\n' "for f in FOLDER/*.fds; do tolvane \"\$f\"; done" "$t_tool" "$i_tool"
@@ -76,7 +94,10 @@ echo "tolvane-scan's time over the bare loop's: $ratio (guard: at most 0.2) $ver
 echo "A loop's instructions are one process's times $images, its shell's own left out."
 echo "tolvane-scan's system calls an image of $blocks blocks: $per_image (at most $((blocks + 3)))," \
   "with -o $per_listed (at most $((blocks + 8))) $call_verdict"
-if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && { [ "$verdict" != ok ] || [ "$call_verdict" != ok ]; }; then
+echo "tolvane-scan -o's memory an output, over 20,000 listings: $bytes_per_output bytes" \
+  "(at most 64) $memory_verdict"
+if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && { [ "$verdict" != ok ] || [ "$call_verdict" != ok ] ||
+  [ "$memory_verdict" != ok ]; }; then
   echo "collection.sh: tolvane-scan misses its guard" >&2
   exit 1
 fi

@@ -39,7 +39,7 @@
 #   either folder (a copy's lines may go unsaid with the copy);
 # - change no image (checked once all its runs are done).
 # Needs: strace.
-# Usage: tools/inject-faults.sh [--only CALL,...] [--scan] PROGRAM CASE...
+# Usage: tools/inject-faults.sh [--only CALL,...] [--always CALL:FAULT]... [--scan] PROGRAM CASE...
 #   A CASE is an image path (a missing one too), or --no-argument; --only
 #   fails those calls alone (read, say, for images of many entries).
 set -euo pipefail
@@ -48,18 +48,29 @@ if [ -z "${TOLVANE_FAULTS_LAYOUT:-}" ]; then
   TOLVANE_FAULTS_LAYOUT=fixed exec setarch -R "$BASH" "$0" "$@"
 fi
 calls=openat,newfstatat,fstat,fcntl,lseek,read,pread64,write,ioctl,readlink,close,mmap,munmap,brk,getdents64
-calls=$calls,mkdir,mkdirat,renameat,renameat2,unlinkat
+calls=$calls,mkdir,mkdirat,renameat,renameat2,linkat,unlinkat
 failed_calls=$calls
 if [ "${1:-}" = --only ]; then
   failed_calls=${2:?--only needs a list of calls}
   shift 2
 fi
+# --always CALL:FAULT (repeatable) tampers with every CALL of every run, the
+# sound one too, as a file system without that call would answer: the calls
+# that stand in for it are then the ones failed in turn.
+# strace tampers only with the calls it traces: each run traces them too.
+always=() always_traced=
+while [ "${1:-}" = --always ]; do
+  always+=(-e "inject=${2:?--always needs CALL:FAULT}")
+  always_traced=$always_traced,${2%%:*}
+  failed_calls=$(tr , '\n' <<<"$failed_calls" | grep -vx "${2%%:*}" | paste -sd, -)
+  shift 2
+done
 scan=
 if [ "${1:-}" = --scan ]; then
   scan=1
   shift
 fi
-[ $# -ge 2 ] || { echo "usage: $0 [--only CALL,...] [--scan] PROGRAM CASE..." >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 [--only CALL,...] [--always CALL:FAULT]... [--scan] PROGRAM CASE..." >&2; exit 2; }
 tool=$(realpath "$1")
 shift
 work=$(mktemp -d)
@@ -70,7 +81,7 @@ trap 'rm -rf "$work"' EXIT
 run() {
   local status=0
   [ -z "$scan" ] || rm -rf "$work/listings" "$work/fixed"
-  strace -qq "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/err" </dev/null ||
+  strace -qq "${always[@]}" "$@" "$tool" "${arguments[@]}" >"$work/out" 2>"$work/err" </dev/null ||
     status=$?
   # strace's own warnings (a return value it says it would clip for 32-bit
   # programs) are no part of the tool's standard error.
@@ -239,7 +250,7 @@ for case in "$@"; do
   while read -r name ordinal fault descriptor; do
     # strace takes the value to return in decimal.
     case $fault in retval=0x*) fault=retval=$((${fault#retval=})) ;; esac
-    run -o /dev/null -e trace="$name" -e inject="$name:$fault:when=$ordinal"
+    run -o /dev/null -e trace="$name$always_traced" -e inject="$name:$fault:when=$ordinal"
     status=$ran_status
     what="$case: $name #$ordinal failed ($fault)"
     [ "$status" -lt 128 ] || { echo "$what: ended by signal $((status - 128))" >&2; exit 1; }

@@ -17,6 +17,12 @@ cp "$shapes/published/cut.fds" "$shapes/deep/z.fds"
   tools/inject-faults.sh "$tool" examples/demo.fds "$shapes/appended.fds" \
     "$shapes/second-side.fds" --no-argument "$shapes/missing.fds" &&
     tools/inject-faults.sh --only pread64,write "$tool" "$shapes/many-empty.fds" "$shapes/many-small.fds" &&
-    tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published" "$shapes/deep"
+    tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published" "$shapes/deep" &&
+    # A file system with no rename that refuses to replace: a link stands
+    # in; and one that takes no links either (FAT): a copy made new.
+    tools/inject-faults.sh --always renameat2:error=EINVAL --scan build-faults/tolvane-scan \
+      "$shapes/published" &&
+    tools/inject-faults.sh --always renameat2:error=EINVAL --always linkat:error=EPERM \
+      --scan build-faults/tolvane-scan "$shapes/published"
 } >build-faults/faults.log || { cat build-faults/faults.log; exit 1; }
 cat build-faults/faults.log

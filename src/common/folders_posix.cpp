@@ -287,6 +287,17 @@ int close_new_file(NewFile &file) {
 
 namespace {
 
+// Removes the old name `from` of a file now also at `to` in `folder`.
+// Where that fails, the new name goes instead, so that the file is at one
+// name alone, its old one, as if it had not been put into place. Returns 0,
+// or the system's error number.
+int settle_old_name(Folder *folder, const char *from, const char *to) {
+  if (unlinkat(folder->descriptor, from, 0) == 0) return 0;
+  const int error = errno;
+  unlinkat(folder->descriptor, to, 0);
+  return error;
+}
+
 // Copies the file `from` of `folder` to `to` there, made new: a link made
 // there meanwhile is never followed, a file never replaced. Returns 0, or
 // the system's error number (EEXIST when something is at `to`).
@@ -317,8 +328,7 @@ int copy_new_in(Folder *folder, const char *from, const char *to) {
     unlinkat(folder->descriptor, to, 0);
     return error;
   }
-  unlinkat(folder->descriptor, from, 0);
-  return 0;
+  return settle_old_name(folder, from, to);
 }
 
 // True when `error` is a link's refusal by a file system that has none (FAT,
@@ -341,10 +351,7 @@ int rename_new_in(Folder *folder, const char *from, const char *to) {
   if (errno != EINVAL && !takes_no_link(errno)) return errno;
 #endif
   // A link cannot take a name that is there; the old name then goes.
-  if (linkat(at, from, at, to, 0) == 0) {
-    unlinkat(at, from, 0);
-    return 0;
-  }
+  if (linkat(at, from, at, to, 0) == 0) return settle_old_name(folder, from, to);
   return takes_no_link(errno) ? copy_new_in(folder, from, to) : errno;
 }
 

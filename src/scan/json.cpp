@@ -87,7 +87,8 @@ void append_judgement(Text &line, const Judgement &judgement, std::int64_t liste
     append_json_bytes(line, message, length);
     const std::int64_t place = index < MAX_DIAGNOSTICS ? judgement.places[index] : -1;
     if (place >= 0) {
-      append_formatted(line, ",\"at\":%lld}", static_cast<long long>(place + listed_from));
+      const std::int64_t byte = place + listed_from;
+      append_formatted(line, ",\"at\":%lld}", static_cast<long long>(byte));
     } else {
       append(line, ",\"at\":null}");
     }

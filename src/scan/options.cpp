@@ -150,7 +150,7 @@ bool asks_for_json(int argc, char **argv) {
     const char *const equals = std::strchr(word + 2, '=');
     const std::size_t length =
         equals != nullptr ? static_cast<std::size_t>(equals - word - 2) : std::strlen(word + 2);
-    if (length > 0 && length <= 4 && std::strncmp(word + 2, "json", length) == 0) return true;
+    if (length > 0 && length <= 4 && std::memcmp(word + 2, "json", length) == 0) return true;
   }
   return false;
 }

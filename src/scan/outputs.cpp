@@ -17,9 +17,16 @@ const char *reason(int error) {
 }
 
 // FNV-1a over `length` bytes, from `hash`.
-std::uint64_t hash_bytes(std::uint64_t hash, const void *bytes, std::size_t length) {
-  const auto *const at = static_cast<const unsigned char *>(bytes);
-  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ at[i]) * 0x100000001B3u;
+std::uint64_t hash_bytes(std::uint64_t hash, const char *bytes, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 0x100000001B3u;
+  return hash;
+}
+
+// FNV-1a over a number's eight bytes, low first, from `hash`.
+std::uint64_t hash_number(std::uint64_t hash, std::uint64_t number) {
+  for (unsigned byte = 0; byte < 8; ++byte)
+    hash = (hash ^ ((number >> (8 * byte)) & 0xFFu)) * 0x100000001B3u;
   return hash;
 }
 constexpr std::uint64_t HASH_START = 0xCBF29CE484222325u;
@@ -38,7 +45,7 @@ bool is_written(const WrittenNames &written, std::uint64_t hash) {
 
 void add_written(WrittenNames &written, std::uint64_t hash) {
   if (is_written(written, hash)) return;
-  if (2 * (written.count + 1) > written.room) {
+  if (4 * (written.count + 1) > 3 * written.room) {
     std::uint64_t *const old = written.slots;
     const std::size_t old_room = written.room;
     written.room = old_room == 0 ? 64 : 2 * old_room;
@@ -84,13 +91,13 @@ NameHashes hashes_of(const OutputTree &tree, const FileIdentity &folder, Text &f
   cut(folded, 0);
   add_folded(tree, folded, tree.name.data, tree.name.length);
   const std::size_t name_length = folded.length;
-  std::uint64_t by_folder = hash_bytes(HASH_START, &folder, sizeof folder);
+  std::uint64_t by_folder = hash_number(hash_number(HASH_START, folder.device), folder.inode);
   by_folder = hash_bytes(by_folder, folded.data, name_length);
   cut(folded, 0);
   add_folded(tree, folded, tree.below.data, tree.below.length);
   append(folded, "/", 1);
   add_folded(tree, folded, tree.name.data, tree.name.length);
-  std::uint64_t by_path = hash_bytes(HASH_START, &tree.number, sizeof tree.number);
+  std::uint64_t by_path = hash_number(HASH_START, tree.number);
   by_path = hash_bytes(by_path, folded.data, folded.length);
   return NameHashes{nonzero(by_path), nonzero(by_folder ^ 0x9E3779B97F4A7C15u)};
 }
@@ -190,31 +197,19 @@ bool enter_level(OutputTree &tree, const char *below, std::size_t length, const 
   return true;
 }
 
-// Learns how the file system of `tree`'s top compares names: a new file
-// made there, looked for under its name in capitals. Where it cannot tell,
-// case is taken as folded, which refuses more and loses nothing. True when
-// the file shows in the top of `other` too (held, or null): the two trees
-// are one folder.
-bool probe_top(OutputTree &tree, const OutputTree *other) {
-  NewFile probe;
-  if (create_new_file_in(tree.held_top, false, probe) != 0) return false;
-  close_new_file(probe);
+// True when the file system of `folder` takes the name of the file `name`
+// there in capitals for the same name: it is blind to case. Where it cannot
+// tell, case is taken as folded, which refuses more and loses nothing.
+bool folds_case_in(Folder *folder, const char *name) {
   char upper[TEMPORARY_NAME_SIZE];
-  for (std::size_t i = 0; i < sizeof upper; ++i)
-    upper[i] = probe.name[i] >= 'a' && probe.name[i] <= 'z'
-                   ? static_cast<char>(probe.name[i] - 'a' + 'A')
-                   : probe.name[i];
+  std::size_t i = 0;
+  for (; i + 1 < sizeof upper && name[i] != '\0'; ++i)
+    upper[i] = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
+  upper[i] = '\0';
   FileIdentity identity{0, 0};
   bool is_folder = false;
   bool is_link = false;
-  const int looked = identity_in(tree.held_top, upper, &identity, &is_folder, &is_link);
-  tree.folds_case = looked != ENOENT;
-  const bool shared =
-      other != nullptr && other->held_top != nullptr &&
-      identity_in(other->held_top, probe.name, &identity, &is_folder, &is_link) == 0;
-  remove_in(tree.held_top, probe.name);
-  new_file_settled(probe);
-  return shared;
+  return identity_in(folder, upper, &identity, &is_folder, &is_link) != ENOENT;
 }
 
 void start_tree(OutputTree &tree, const char *top, const char *suffix, const char *what, bool text,
@@ -229,9 +224,9 @@ void start_tree(OutputTree &tree, const char *top, const char *suffix, const cha
 }
 
 // Makes the top of `tree`, the folder the user named (links in its path
-// followed, as mkdir -p makes it), opens it and holds it, and learns how its
-// file system compares names. False, said in `messages`, when it cannot be,
-// or is the other tree's folder: the tree then takes no file.
+// followed, as mkdir -p makes it), opens it and holds it. False, said in
+// `messages`, when it cannot be, or is the other tree's folder: the tree
+// then takes no file.
 bool open_top(OutputTree &tree, Text &messages) {
   tree.top_made = true;
   int error = make_folders(tree.top);
@@ -239,9 +234,8 @@ bool open_top(OutputTree &tree, Text &messages) {
   if (error == 0) error = folder_identity(tree.held_top, &tree.top_identity);
   if (error == 0) tree.top_known = true;
   const OutputTree *const other = tree.other;
-  if (error == 0 &&
-      (probe_top(tree, other) || (other != nullptr && other->held_top != nullptr &&
-                                  same_identity(tree.top_identity, other->top_identity)))) {
+  if (error == 0 && other != nullptr && other->held_top != nullptr &&
+      same_identity(tree.top_identity, other->top_identity)) {
     // A listing and a copy could share a file.
     const bool listings = tree.suffix[0] != '\0';
     add_message(messages,
@@ -358,8 +352,8 @@ bool find_alike(const OutputTree &tree, Folder *folder, const char *name, Text &
   for (std::size_t i = 0; i < count && !alike; ++i) {
     cut(other, 0);
     add_folded(tree, other, entries[i].name, std::strlen(entries[i].name));
-    alike =
-        other.length == wanted.length && std::memcmp(other.data, wanted.data, wanted.length) == 0;
+    alike = other.length == wanted.length &&
+            (wanted.length == 0 || std::memcmp(other.data, wanted.data, wanted.length) == 0);
     if (alike) {
       cut(found, 0);
       append(found, entries[i].name);
@@ -539,6 +533,11 @@ bool start_output(OutputTree &tree, const Text &path, std::size_t below_start, c
                 shown_file(tree, path, below_start), std::strerror(error));
     return false;
   }
+  // The tree's first file tells how its file system compares names.
+  if (!tree.probed) {
+    tree.probed = true;
+    tree.folds_case = folds_case_in(folder, file.file.name);
+  }
   return true;
 }
 
@@ -552,8 +551,9 @@ bool keep_output(Outputs &outputs, OutputTree &tree, OutputFile &file, const Tex
   if (unwritten != 0) {
     refuse(tree, file, shown.data, std::strerror(unwritten), messages);
   } else {
-    FileIdentity folder{0, 0};
-    if (folder_identity(file.folder, &folder) != 0) folder = tree.top_identity;
+    // The folder the file went into: the deepest level, or the top.
+    const FileIdentity folder =
+        tree.level_count > 0 ? tree.levels[tree.level_count - 1].identity : tree.top_identity;
     const NameHashes hashes = hashes_of(tree, folder, tree.shown);
     Text other;
     if ((is_written(outputs.written, hashes.by_path) ||

@@ -34,7 +34,7 @@ struct NamedImages {
 };
 
 // The outputs written in this run, as hashes of their folded names: a few
-// bytes each, whatever their paths. Open addressing, at most half full;
+// bytes each, whatever their paths. Open addressing, at most 3/4 full;
 // 0 marks a free slot.
 struct WrittenNames {
   std::uint64_t *slots = nullptr;
@@ -63,7 +63,10 @@ struct OutputTree {
   Folder *held_top = nullptr;
   bool top_known = false;  // its identity is known: it is there
   FileIdentity top_identity{0, 0};
-  bool folds_case = true;  // its file system takes "A" and "a" for one name
+  // Its file system takes "A" and "a" for one name: learnt from its first
+  // file, looked for under its name in capitals.
+  bool probed = false;
+  bool folds_case = true;
   // The folders from the top down to the one the last file went into, and
   // its path below the top.
   OutputLevel *levels = nullptr;
@@ -89,8 +92,8 @@ struct Outputs {
 // Sets the trees up: `listings` and `copies` are the folders named (null for
 // none). Looks up each that is there already, so that the walk leaves it
 // out. Each top is made as mkdir -p makes it when its first file is written,
-// opened and held from then on, and the way its file system compares names
-// learnt then; one that turns out to be the other tree's folder takes no file.
+// opened and held from then on; one that turns out to be the other tree's
+// folder takes no file.
 void start_outputs(Outputs &outputs, const char *listings, const char *copies);
 void finish_outputs(Outputs &outputs);
 
