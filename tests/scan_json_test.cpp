@@ -257,5 +257,21 @@ TEST(Json, ARefusedCommandLineIsToldAsData) {
   EXPECT_EQ(summary.at("images").get<int>(), 0);
 }
 
+// The fixed copies counted as they were written, in the closing line and in
+// the summary alike: two copies, one of which still needs attention.
+TEST(Json, FixedCopiesAreCountedAsWritten) {
+  const std::string games = scratch_directory("counted-copies");
+  write_file(games + SEP + "a.fds", published_shape("headered.fds"));
+  write_file(games + SEP + "b.fds", published_shape("cut-to-signature.fds"));
+  const RunResult lines = run_scan({"--fixed", scratch_directory("counted-lines"), games});
+  EXPECT_EQ(lines_of(lines.err, lines.line_end).back(),
+            "tolvane-scan: 2 of 2 images need attention: 1 with a header, 1 cut short; 1 of 2 "
+            "fixed copies still need attention");
+  const RunResult data = run_scan({"--json", "--fixed", scratch_directory("counted-json"), games});
+  const json summary = json::parse(lines_of(data.out, data.line_end).back());
+  EXPECT_EQ(summary.at("fixed_copies").get<int>(), 2);
+  EXPECT_EQ(summary.at("fixed_copies_attention").get<int>(), 1);
+}
+
 }  // namespace
 }  // namespace tolvane::testing
