@@ -18,7 +18,7 @@ namespace {
 // The data size that makes one file fill its side to the last byte.
 constexpr unsigned FILL_SIDE = SIDE_BYTES - SIDE_HEADER_BYTES - ENTRY_HEAD_BYTES;
 
-TEST(SideListing, WritesDiskLineFilesAndSeparators) {
+TEST(Listing, WritesDiskLineFilesAndSeparators) {
   const auto image = ImageBuilder()
                          .side("ABC ", 1, 0xA4, 1)
                          .file(0, "MAIN", 0x0200, 0x0100)
@@ -33,7 +33,7 @@ TEST(SideListing, WritesDiskLineFilesAndSeparators) {
                 "", 0);
 }
 
-TEST(SideListing, DiskLineFields) {
+TEST(Listing, DiskLineFields) {
   struct Case {
     const char *label;
     std::string name;
@@ -55,7 +55,7 @@ TEST(SideListing, DiskLineFields) {
   }
 }
 
-TEST(SideListing, PrintableNamesShowEveryOtherByteAsAQuestionMark) {
+TEST(Listing, PrintableNamesShowEveryOtherByteAsAQuestionMark) {
   // The edges of printable ASCII, and the controls a terminal would obey.
   const auto image = ImageBuilder()
                          .side("\x1b]0;", 1)
@@ -69,7 +69,7 @@ TEST(SideListing, PrintableNamesShowEveryOtherByteAsAQuestionMark) {
   expect_result(list_bytes(image, NAMES_PRINTABLE), names, "", 0);
 }
 
-TEST(ImageListing, BrokenBlocksEndTheRunAfterTheLinesBeforeThem) {
+TEST(Listing, BrokenBlocksEndTheRunAfterTheLinesBeforeThem) {
   const auto sound = two_side_game().bytes();
   for (const BrokenByte &c : broken_game_bytes()) {
     SCOPED_TRACE(c.label);
@@ -82,13 +82,13 @@ TEST(ImageListing, BrokenBlocksEndTheRunAfterTheLinesBeforeThem) {
   }
 }
 
-TEST(SideListing, SignatureIsCheckedBeforeTheFileAmountBlock) {
+TEST(Listing, SignatureIsCheckedBeforeTheFileAmountBlock) {
   auto both = ImageBuilder().side().count_code(0x00).bytes();
   both[1] = 0;
   expect_result(list_bytes(both), "", diagnostic("Invalid disk header\n"), 4);
 }
 
-TEST(SideListing, ShortHeaderReadIsReported) {
+TEST(Listing, ShortHeaderReadIsReported) {
   // An image that is shorter than it measured (it shrank, or a read failed).
   const auto image = ImageBuilder().side().bytes();
   TempStream stream(std::vector<std::uint8_t>(image.begin(), image.begin() + 57));
@@ -96,7 +96,7 @@ TEST(SideListing, ShortHeaderReadIsReported) {
                 3);
 }
 
-TEST(FileListing, FileLineFields) {
+TEST(Listing, FileLineFields) {
   struct Case {
     const char *label;
     unsigned number, id;
@@ -134,7 +134,7 @@ TEST(FileListing, FileLineFields) {
   }
 }
 
-TEST(FileListing, DataCodeAtEndOfImagePrintsAsMinusOne) {
+TEST(Listing, DataCodeAtEndOfImagePrintsAsMinusOne) {
   // The side is full; its second entry's header is the image's last 16 bytes.
   auto image = ImageBuilder().side("END").file(0, "FULL", 0, FILL_SIDE).file_count(2).bytes();
   FileDescription last;
@@ -148,7 +148,7 @@ TEST(FileListing, DataCodeAtEndOfImagePrintsAsMinusOne) {
                 7);
 }
 
-TEST(FileListing, ShortHeaderReadEndsTheLastSideQuietly) {
+TEST(Listing, ShortHeaderReadEndsTheLastSideQuietly) {
   struct Case {
     const char *label;
     std::size_t trailing;
@@ -171,7 +171,7 @@ TEST(FileListing, ShortHeaderReadEndsTheLastSideQuietly) {
   }
 }
 
-TEST(FileListing, SeekPastTheEndEndsTheWalkQuietly) {
+TEST(Listing, SeekPastTheEndEndsTheWalkQuietly) {
   // The first file announces more data than the image holds: the seek lands
   // past the end and the next header read comes up short.
   ImageBuilder builder;
@@ -186,7 +186,7 @@ TEST(FileListing, SeekPastTheEndEndsTheWalkQuietly) {
                 "", 0);
 }
 
-TEST(FileListing, EntriesRunOnIntoTheNextSide) {
+TEST(Listing, EntriesRunOnIntoTheNextSide) {
   const auto image =
       ImageBuilder().side("ONE").file(0, "FULL", 0, FILL_SIDE).file_count(2).side("TWO").bytes();
   // The next header read starts at the next side's first byte, 0x01.
@@ -196,7 +196,7 @@ TEST(FileListing, EntriesRunOnIntoTheNextSide) {
                 diagnostic("Invalid file header $01\n"), 6);
 }
 
-TEST(FileListing, NoEntryBeyondTheCountIsRead) {
+TEST(Listing, NoEntryBeyondTheCountIsRead) {
   const auto image = ImageBuilder()
                          .side("CNT")
                          .file(0, "ONE", 0x6000, 0x100)
@@ -210,7 +210,7 @@ TEST(FileListing, NoEntryBeyondTheCountIsRead) {
                 "", 0);
 }
 
-TEST(ImageListing, SizesWithoutAWholeSideOnlyWarn) {
+TEST(Listing, SizesWithoutAWholeSideOnlyWarn) {
   struct Case {
     std::size_t size;
     std::string err;
@@ -227,7 +227,7 @@ TEST(ImageListing, SizesWithoutAWholeSideOnlyWarn) {
   }
 }
 
-TEST(ImageListing, ListsEverySideFromItsOwnOffsetAfterTheWarning) {
+TEST(Listing, ListsEverySideFromItsOwnOffsetAfterTheWarning) {
   const auto image = ImageBuilder()
                          .side("TWO ", 0, 0x01, 0)
                          .file(0, "KYODAKU-", 0x2800, 0xE0, 2)
@@ -243,7 +243,7 @@ TEST(ImageListing, ListsEverySideFromItsOwnOffsetAfterTheWarning) {
                 diagnostic("16 excessive bytes\n"), 0);
 }
 
-TEST(ImageListing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
+TEST(Listing, FailingSideKeepsEarlierSidesAndStopsTheRun) {
   auto image = ImageBuilder().side("OK").file(0, "A", 0, 1).side("BAD").side("NOT").bytes();
   image[SIDE_BYTES] = 0x00;                   // side 1 fails its signature
   image[std::size_t{2} * SIDE_BYTES] = 0x00;  // side 2 would too, but is never reached
@@ -270,7 +270,7 @@ void expect_failed_read(Capture &capture, const std::vector<std::uint8_t> &image
             "");
 }
 
-TEST(ImageListing, ReadErrorIsNeverTheEnd) {
+TEST(Listing, ReadErrorIsNeverTheEnd) {
   if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
   // Side A: 255 empty files, 17 bytes an entry, so entries straddle the
   // blocks a C library reads. Side B: two files with data.
@@ -312,7 +312,7 @@ TEST(ImageListing, ReadErrorIsNeverTheEnd) {
   }
 }
 
-TEST(FileListing, LastSideRunsOnIntoTheTrailingBytes) {
+TEST(Listing, LastSideRunsOnIntoTheTrailingBytes) {
   // The side's one file fills it to its last byte; the second entry it
   // announces lies in the bytes after it, which are no side of their own.
   FileDescription extra;
@@ -347,7 +347,7 @@ TEST(FileListing, LastSideRunsOnIntoTheTrailingBytes) {
   }
 }
 
-TEST(ImageListing, FailedSeekIsAReadError) {
+TEST(Listing, FailedSeekIsAReadError) {
   if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
   ImageBuilder builder;
   builder.side("SEEK").file(0, "CHR", 0, 0x2000, 1).file(1, "MAIN", 0x6000, 1);
@@ -375,7 +375,7 @@ TEST(ImageListing, FailedSeekIsAReadError) {
   }
 }
 
-TEST(ImageListing, LostReaderStopsTheWalk) {
+TEST(Listing, LostReaderStopsTheWalk) {
   if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
   // 100 sides of 40 files: nearly 2 KiB of listing a side, so the 4 KiB
   // output buffer is handed over within the first few sides.
@@ -404,7 +404,7 @@ TEST(ImageListing, LostReaderStopsTheWalk) {
   EXPECT_LT(lost_reads * 10, whole_reads) << lost_reads << " of " << whole_reads << " reads";
 }
 
-TEST(ImageListing, NoLineFollowsALostOne) {
+TEST(Listing, NoLineFollowsALostOne) {
   if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
   // One side of 255 files: about 10 KiB of listing, three 4 KiB writes. The
   // first fails once, as a medium may; the ones after it would be taken, and

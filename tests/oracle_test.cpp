@@ -19,7 +19,7 @@ std::string check(const std::vector<std::uint8_t> &image) {
                        current_program_name());
 }
 
-TEST(FuzzOracle, AcceptsEveryListingOfTheSeedsAndFindings) {
+TEST(Oracle, AcceptsEveryListingOfTheSeedsAndFindings) {
   std::vector<Seed> inputs = fuzz_seeds();
   for (const auto &entry : std::filesystem::directory_iterator(TOLVANE_FUZZ_REGRESSIONS)) {
     if (entry.path().extension() != ".fds") continue;
@@ -33,7 +33,7 @@ TEST(FuzzOracle, AcceptsEveryListingOfTheSeedsAndFindings) {
   }
 }
 
-TEST(FuzzOracle, RejectsListingsThatBreakTheirShape) {
+TEST(Oracle, RejectsListingsThatBreakTheirShape) {
   const std::vector<std::uint8_t> image = fuzz_seeds().at(1).bytes;  // two sound sides
   const RunResult sound = list_bytes(image);
   const auto size = static_cast<std::int64_t>(image.size());
@@ -62,7 +62,7 @@ TEST(FuzzOracle, RejectsListingsThatBreakTheirShape) {
   }
 }
 
-TEST(FuzzOracle, TellsAReadErrorReportedFromOneTakenForSomethingElse) {
+TEST(Oracle, TellsAReadErrorReportedFromOneTakenForSomethingElse) {
   if (!faulty_streams_supported()) GTEST_SKIP() << "this C library makes no stream of our own";
   const std::vector<std::uint8_t> image = fuzz_seeds().at(1).bytes;  // two sound sides
   const auto size = static_cast<std::int64_t>(image.size());

@@ -6,29 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "common/folders.h"
-#include "common/platform.h"
-#include "fuzz/seeds.h"
-#include "image_builder.h"
-#include "large_image.h"
 #include "published_shapes.h"
 #include "scan/fixed.h"
-#include "scan/notes.h"
-#include "support/broken_game.h"
 #include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
-#include "support/scan_tree.h"
 #include "two_side_game.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +35,7 @@ Bytes headered(std::uint8_t sides, const Bytes &image) {
 
 // What the header's 16 bytes and the side count after it make of an image,
 // with -H and without, and whether a copy is written.
-TEST(FixedCopies, AHeaderIsAllOfItsSixteenBytes) {
+TEST(ScanFixed, AHeaderIsAllOfItsSixteenBytes) {
   const std::string no_side =
       "note: no whole side, and its bytes do not begin one: not a disk image";
   struct Case {
@@ -121,7 +109,7 @@ TEST(FixedCopies, AHeaderIsAllOfItsSixteenBytes) {
 // a stray $FF where that file's header would be: its copy still fails. The
 // copy's lines are told, the image's note promises no cure, and the closing
 // count says how many copies still need attention.
-TEST(FixedCopies, ACopyThatStillFailsIsToldAndCounted) {
+TEST(ScanFixed, ACopyThatStillFailsIsToldAndCounted) {
   Bytes game = two_side_game().bytes();
   game[SIDE_BYTES + FILE_COUNT_AT] = 4;
   game[game_end()] = 0xFF;
@@ -144,7 +132,7 @@ TEST(FixedCopies, ACopyThatStillFailsIsToldAndCounted) {
 
 // With -H, a headered image with the licence-screen trick says what its
 // copy says: its lines are told once, and the copy is no failure of its own.
-TEST(FixedCopies, ACopyThatSaysWhatItsImageSaysIsToldOnce) {
+TEST(ScanFixed, ACopyThatSaysWhatItsImageSaysIsToldOnce) {
   const std::string image = scratch_file("trick.fds", headered(2, published_shape("licence.fds")));
   const std::string fixed = scratch_directory("trick-fixed");
   const RunResult scanned = run_scan({"-H", "--fixed", fixed, image});
@@ -158,7 +146,7 @@ TEST(FixedCopies, ACopyThatSaysWhatItsImageSaysIsToldOnce) {
 
 // The copy is written from the bytes the image was measured to hold: one
 // that ends before them changed meanwhile, which is no read failure.
-TEST(FixedCopies, AnImageThatShrinksWhileCopiedChanged) {
+TEST(ScanFixed, AnImageThatShrinksWhileCopiedChanged) {
   if (!faulty_streams_supported()) GTEST_SKIP() << "no stream of the test's own here";
   const Bytes image = headered(2, published_shape("cut.fds"));
   const auto size = static_cast<std::int64_t>(image.size()) - 16;
@@ -223,7 +211,7 @@ std::vector<std::uint8_t> fixed_by_hand(std::vector<std::uint8_t> bytes) {
 // its header, and its listing is that copy's, byte for byte; with --fixed,
 // each image with a header or a side cut short gets a copy, the one a person
 // would make by hand, and no other image does.
-TEST(Scan, HeaderedAndFixedImagesAreTolvanesCopies) {
+TEST(ScanFixed, HeaderedAndFixedImagesAreTolvanesCopies) {
   const std::string folder = scratch_directory("headered");
   const std::string copies = scratch_directory("copies");
   const std::string listings = scratch_directory("headered-listings");

@@ -4,25 +4,13 @@
 // past any path's length.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
-#include "fuzz/seeds.h"
-#include "image_builder.h"
-#include "large_image.h"
 #include "published_shapes.h"
-#include "scan/notes.h"
-#include "support/broken_game.h"
-#include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
 #include "two_side_game.h"
@@ -79,7 +67,7 @@ void link_to(const std::string &target, const std::string &link) {
 // scan of each must say what it says here, leave each listing named here as a
 // file of tolvane's listing of its image, leave no file of its own behind,
 // write nothing outside the listings' folder, and change no image.
-TEST(HostileTree, NoTreeTurnsTheScanAgainstItsUser) {
+TEST(ScanHostile, NoTreeTurnsTheScanAgainstItsUser) {
   const auto game = two_side_game().bytes();
   const auto sound = [&game](const Places &at, const std::string &below) {
     write_file(at.games + SEP + below, game);
@@ -259,7 +247,7 @@ TEST(HostileTree, NoTreeTurnsTheScanAgainstItsUser) {
 
 // --fixed naming the images' own folder: a copy would take the image's
 // place, and is refused; the image stays as it was.
-TEST(HostileTree, NoCopyTakesItsImagesPlace) {
+TEST(ScanHostile, NoCopyTakesItsImagesPlace) {
   const std::string games = scratch_directory("in-place");
   const auto cut = published_shape("cut.fds");
   write_file(games + SEP + "cut.fds", cut);
@@ -279,7 +267,7 @@ TEST(HostileTree, NoCopyTakesItsImagesPlace) {
 // image is still checked, its line shows the whole path, and its listing is
 // written as deep in the listings' tree. No path reaches the bottom, so the
 // test makes, reads and removes it from inside, a folder at a time.
-TEST(HostileTree, DepthIsBoundedByNoPath) {
+TEST(ScanHostile, DepthIsBoundedByNoPath) {
   if (!is_posix())
     GTEST_SKIP() << "the test's C runtime makes no folder past MAX_PATH, nor enters one";
   const std::string root = scratch_directory("deep");

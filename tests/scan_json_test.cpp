@@ -87,7 +87,7 @@ std::string listing_of(const json &image) {
   return text;
 }
 
-TEST(Json, EveryVerdictIsTolvanesInData) {
+TEST(ScanJson, EveryVerdictIsTolvanesInData) {
   const std::string folder = scratch_directory("json-shapes");
   std::vector<Shape> shapes = every_shape();
   if (is_posix()) {
@@ -144,7 +144,7 @@ TEST(Json, EveryVerdictIsTolvanesInData) {
 }
 
 // Without --sides or -o an image's object has no sides; --sides needs --json.
-TEST(Json, SidesOnlyWhenAskedFor) {
+TEST(ScanJson, SidesOnlyWhenAskedFor) {
   const std::string image = scratch_file("asked.fds", two_side_game().bytes());
   const RunResult plain = run_scan({"--json", image});
   EXPECT_EQ(plain.status, 0);
@@ -161,7 +161,7 @@ TEST(Json, SidesOnlyWhenAskedFor) {
 // With -H an image with a header is walked past it: its object says where
 // its listing begins, and its verdict and sides are tolvane's on the image
 // without the header; one without a header is walked from its first byte.
-TEST(Json, HeaderedImagesAreListedFromPastTheHeader) {
+TEST(ScanJson, HeaderedImagesAreListedFromPastTheHeader) {
   const std::vector<unsigned char> headered = published_shape("headered.fds");
   const std::string image = scratch_file("headered.fds", headered);
   const std::string bare =
@@ -184,7 +184,7 @@ TEST(Json, HeaderedImagesAreListedFromPastTheHeader) {
 
 // A file whose range ends at $FFFFFFFF has that end, as the listing's
 // number: 4294967295, not -1.
-TEST(Json, AnEndIsTheListingsNumber) {
+TEST(ScanJson, AnEndIsTheListingsNumber) {
   const std::string image = scratch_file(
       "wrapped.fds",
       ImageBuilder().side("WRAP").file(0, "NONE", 0x0000, 0).file(1, "HIGH", 0xFFFF, 2).bytes());
@@ -200,7 +200,7 @@ TEST(Json, AnEndIsTheListingsNumber) {
 // summary's counts in one run: the copy named by its own path and told; the
 // trouble an object with the path it is about; the counts each their own; the
 // status the exit status, trouble above attention.
-TEST(Json, CopiesTroubleAndCountsAreTheScans) {
+TEST(ScanJson, CopiesTroubleAndCountsAreTheScans) {
   const std::string games = scratch_directory("json-fixed");
   const std::string image = games + SEP + "h.fds";
   write_file(image, published_shape("headered.fds"));
@@ -240,7 +240,7 @@ TEST(Json, CopiesTroubleAndCountsAreTheScans) {
 
 // A command line refused before the scan starts is told as JSON too: its
 // trouble, then the summary.
-TEST(Json, ARefusedCommandLineIsToldAsData) {
+TEST(ScanJson, ARefusedCommandLineIsToldAsData) {
   const RunResult refused = run_scan({"--bogus", "--json"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.err, with_line_ends("tolvane-scan: unrecognized option '--bogus'\n"
@@ -259,7 +259,7 @@ TEST(Json, ARefusedCommandLineIsToldAsData) {
 
 // The fixed copies counted as they were written, in the closing line and in
 // the summary alike: two copies, one of which still needs attention.
-TEST(Json, FixedCopiesAreCountedAsWritten) {
+TEST(ScanJson, FixedCopiesAreCountedAsWritten) {
   const std::string games = scratch_directory("counted-copies");
   write_file(games + SEP + "a.fds", published_shape("headered.fds"));
   write_file(games + SEP + "b.fds", published_shape("cut-to-signature.fds"));

@@ -3,29 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "common/platform.h"
-#include "fuzz/seeds.h"
-#include "image_builder.h"
 #include "large_image.h"
 #include "published_shapes.h"
-#include "scan/notes.h"
 #include "scan/report.h"
-#include "support/broken_game.h"
-#include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
-#include "support/scan_tree.h"
 #include "two_side_game.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +25,7 @@ namespace {
 // The escape, as a table: a line feed, a carriage return or a backslash in
 // the path or in the body makes the line begin with a backslash and holds
 // each as its escape; a line of none is written as it is.
-TEST(Lines, AreEscapedAsSha256sumEscapesThem) {
+TEST(ScanLines, AreEscapedAsSha256sumEscapesThem) {
   struct Case {
     const char *label;
     std::string path, body, line;
@@ -68,7 +57,7 @@ TEST(Lines, AreEscapedAsSha256sumEscapesThem) {
 // Names that would forge a line of their own, in an image line (a carriage
 // return, which splits lines for many readers) and in a line of trouble (a
 // line feed, the closing count forged twice over): each stays one line.
-TEST(Lines, NoNameForgesALine) {
+TEST(ScanLines, NoNameForgesALine) {
   if (!is_posix()) GTEST_SKIP() << "Windows names hold no line feed or carriage return";
   const std::string games = scratch_directory("forging");
   const std::string evil = "evil\rvictim.fds: status 4: Invalid disk header\r.fds";
@@ -88,7 +77,7 @@ TEST(Lines, NoNameForgesALine) {
                 2);
 }
 
-TEST(Scan, TerminalShowsNoControlsFromAName) {
+TEST(ScanLines, TerminalShowsNoControlsFromAName) {
   const std::string folder = scratch_directory("terminal");
   // A screen clear and a stray byte; Windows names hold neither, and a DEL
   // beside Japanese, which a console must show as written, stands for them.
@@ -169,9 +158,9 @@ struct ProgressCase {
 // What a test's name says of its case.
 void PrintTo(const ProgressCase &c, std::ostream *out) { *out << c.label; }
 
-class Progress : public ::testing::TestWithParam<ProgressCase> {};
+class ScanLinesProgress : public ::testing::TestWithParam<ProgressCase> {};
 
-TEST_P(Progress, OnlyWhereNoLineCanCutIntoIt) {
+TEST_P(ScanLinesProgress, OnlyWhereNoLineCanCutIntoIt) {
   if (!is_posix()) GTEST_SKIP() << "a terminal for standard error alone is tested on POSIX";
   const ProgressCase &c = GetParam();
   const std::string folder = slow_folder();
@@ -217,7 +206,7 @@ std::string progress_case_name(const ::testing::TestParamInfo<ProgressCase> &par
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Scan, Progress,
+    Scan, ScanLinesProgress,
     ::testing::Values(ProgressCase{"standard output a file, a terminal of unknown width", Target{},
                                    0, 79},
                       ProgressCase{"standard output a file, a narrow terminal", Target{}, 20, 19},
@@ -226,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Both streams on one terminal, images needing attention on the way: no line
 // of the screen holds both progress text and a report line.
-TEST(Scan, ProgressNeverSharesALineOfTheScreen) {
+TEST(ScanLines, ProgressNeverSharesALineOfTheScreen) {
   if (!is_posix()) GTEST_SKIP() << "a pseudo-terminal for both streams is tested on POSIX";
   const std::string folder = slow_folder();
   // Report lines shorter than the progress line, which would leave its end
@@ -261,7 +250,7 @@ TEST(Scan, ProgressNeverSharesALineOfTheScreen) {
 
 // Standard output that takes no more lines stops the scan: of 200 images,
 // those after the lost line are neither checked nor listed.
-TEST(Scan, ALostReaderStopsTheScan) {
+TEST(ScanLines, ALostReaderStopsTheScan) {
   if (!is_posix() || !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   const std::string games = scratch_directory("lost-reader");
   const std::string first = games + SEP + "000.fds";
@@ -286,7 +275,7 @@ TEST(Scan, ALostReaderStopsTheScan) {
 // Standard output a socket whose writes time out while nobody reads (a full
 // send buffer): after "cannot write standard output", what still arrives
 // is a prefix of the report, never bytes that stdio held past the gap.
-TEST(Scan, NothingArrivesAfterTheGap) {
+TEST(ScanLines, NothingArrivesAfterTheGap) {
   if (!is_posix() || runs_under_emulator()) GTEST_SKIP() << "a Unix socket is made by Python here";
   RunOptions shell;
   shell.executable = "/bin/sh";

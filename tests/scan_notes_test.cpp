@@ -3,23 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
-#include "fuzz/seeds.h"
 #include "image_builder.h"
-#include "large_image.h"
 #include "published_shapes.h"
 #include "scan/notes.h"
-#include "support/broken_game.h"
 #include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
@@ -31,7 +22,7 @@ namespace tolvane::testing {
 namespace {
 
 // Each case the bytes tell, and the near misses that must not be taken for it.
-TEST(Scan, NotesTellEachCase) {
+TEST(ScanNotes, NotesTellEachCase) {
   const std::string folder = scratch_directory("published");
   for (const Shape &shape : published_shapes()) write_file(folder + SEP + shape.name, shape.bytes);
   const RunResult scanned = run_scan({folder});
@@ -96,7 +87,7 @@ TEST(Scan, NotesTellEachCase) {
 // (a medium going bad) leaves the read failure's note alone, and says where
 // and why, so that the image's outcome becomes that failure. The notes are
 // asked of an image stream whose reads fail at a chosen byte.
-TEST(Scan, NotesAreToldOnlyFromBytesRead) {
+TEST(ScanNotes, NotesAreToldOnlyFromBytesRead) {
   if (!faulty_streams_supported()) GTEST_SKIP() << "no stream of the test's own here";
   const std::string reading_failed = READING_FAILED_NOTE;
   const std::int64_t side = SIDE_BYTES;
@@ -181,7 +172,7 @@ std::vector<std::string> notes_on(const std::vector<std::uint8_t> &bytes, std::i
 // A side cut short is told by what it lost, its blocks walked as far as its
 // bytes go; a header walked over is told only where its side count is not the
 // sides that follow it, whole or cut.
-TEST(Scan, CutSidesAndHeadersAreToldByWhatTheyHold) {
+TEST(ScanNotes, CutSidesAndHeadersAreToldByWhatTheyHold) {
   const ImageBuilder game = two_side_game();
   const auto whole = game.bytes();
   const auto first = [](std::vector<std::uint8_t> bytes, std::size_t count) {
@@ -260,7 +251,7 @@ TEST(Scan, CutSidesAndHeadersAreToldByWhatTheyHold) {
 // The licence-screen trick on a last side whose one file runs 10 bytes past
 // the side's end, into 100 zero bytes appended: what follows the file, to
 // the file's end, is blank, and the note says so.
-TEST(Scan, TheTrickIsToldWhereTheLastFileRunsIntoTheBytesAfter) {
+TEST(ScanNotes, TheTrickIsToldWhereTheLastFileRunsIntoTheBytesAfter) {
   SideDescription side;
   side.disk_name = "PAST";
   side.announced_files = 2;

@@ -2,25 +2,10 @@
 // end in, its help and version, and the messages that meet a likely slip.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
-#include "fuzz/seeds.h"
-#include "image_builder.h"
-#include "large_image.h"
-#include "published_shapes.h"
-#include "scan/notes.h"
-#include "support/broken_game.h"
-#include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
 #include "support/scan_tree.h"
@@ -31,9 +16,12 @@ namespace fs = std::filesystem;
 namespace tolvane::testing {
 namespace {
 
+// The tests of this file, each on the tree of folders they share.
+class ScanOptions : public ScanTree {};
+
 // Operands, options and the statuses they end in: 0 all sound, 1 attention,
 // 2 trouble of the scan's own, which outranks attention.
-TEST_F(ScanTree, OperandsOptionsAndStatuses) {
+TEST_F(ScanOptions, OperandsOptionsAndStatuses) {
   const std::string game = at("a" + SEP + "game.fds");
   const std::string missing = at("missing.fds");
   const std::string file = at("b" + SEP + "notes.txt");
@@ -134,7 +122,7 @@ TEST_F(ScanTree, OperandsOptionsAndStatuses) {
   }
 }
 
-TEST(Scan, HelpAndVersion) {
+TEST_F(ScanOptions, HelpAndVersion) {
   const RunResult help = run_scan({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
@@ -144,7 +132,7 @@ TEST(Scan, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("tolvane-scan (tolvane) ", 0), 0U);
 }
 
-TEST(Scan, NoOperandIsTheCurrentFolder) {
+TEST_F(ScanOptions, NoOperandIsTheCurrentFolder) {
   // The scan starts where this test program is: in a folder of its own.
   const std::string folder = scratch_directory("here");
   write_file(folder + SEP + "game.fds", two_side_game().bytes());
@@ -163,7 +151,7 @@ TEST(Scan, NoOperandIsTheCurrentFolder) {
 // option it does not know: as rm does, the message says how to name the
 // file. On Windows, cmd's reading of "D:\games\" ends the name in a quote:
 // the message says how to name the folder.
-TEST(Scan, AMistakenOperandSaysHowToNameIt) {
+TEST_F(ScanOptions, AMistakenOperandSaysHowToNameIt) {
   const std::string folder = scratch_directory("dashes");
   write_file(folder + SEP + "-zap ruder.fds", two_side_game().bytes());
   const RunResult short_option = run_scan_in(folder, {"-zap ruder.fds"});
@@ -211,7 +199,7 @@ TEST(Scan, AMistakenOperandSaysHowToNameIt) {
 
 // cmd and PowerShell hand a program its wildcards as they are: on Windows
 // both programs expand them, as a POSIX shell would have.
-TEST(Scan, WildcardsAreExpandedOnWindows) {
+TEST_F(ScanOptions, WildcardsAreExpandedOnWindows) {
   if (is_posix()) GTEST_SKIP() << "the shell expands wildcards here";
   const std::string folder = scratch_directory("wildcards");
   for (const char *name : {"a.fds", "b.fds", "c.txt"})

@@ -5,24 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
-#include "fuzz/seeds.h"
 #include "image_builder.h"
 #include "large_image.h"
 #include "published_shapes.h"
-#include "scan/notes.h"
-#include "support/broken_game.h"
-#include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
 #include "support/scan_tree.h"
@@ -32,6 +23,9 @@ namespace fs = std::filesystem;
 
 namespace tolvane::testing {
 namespace {
+
+// The tests of this file, each on the tree of folders they share.
+class ScanOutputs : public ScanTree {};
 
 std::string bytes_of(const std::vector<std::uint8_t> &bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -50,31 +44,31 @@ std::vector<std::string> temporary_files(const std::string &root) {
 // Each way an output could take an image's place or another output's: said
 // as trouble naming both, and the image and the first output left as they
 // were.
-TEST(Outputs, NoOutputTakesTheDataOfAnImageOrOfAnotherOutput) {
-  const auto headered = published_shape("headered.fds");
-  const auto cut = published_shape("cut.fds");
+TEST_F(ScanOutputs, NoOutputTakesTheDataOfAnImageOrOfAnotherOutput) {
+  const auto headered_shape = published_shape("headered.fds");
+  const auto cut_shape = published_shape("cut.fds");
   const auto game = two_side_game().bytes();
 
   // A copy into a folder inside the tree scanned, where another image lies.
   const std::string games = scratch_directory("games");
   for (const std::string &folder : {std::string("a"), std::string("b"), "b" + SEP + "a"})
     fs::create_directory(fs::u8path(games + SEP + folder));
-  write_file(games + SEP + "a" + SEP + "x.fds", headered);
-  write_file(games + SEP + "b" + SEP + "a" + SEP + "x.fds", cut);
+  write_file(games + SEP + "a" + SEP + "x.fds", headered_shape);
+  write_file(games + SEP + "b" + SEP + "a" + SEP + "x.fds", cut_shape);
   const std::string fixed = games + SEP + "b";
   const RunResult into_tree = run_scan({"-v", "--fixed", fixed, games});
   EXPECT_EQ(into_tree.status, 2);
   EXPECT_EQ(lines_of(into_tree.err, into_tree.line_end).front(),
             "tolvane-scan: cannot write copy '" + fixed + SEP + "a" + SEP +
                 "x.fds': a file of other bytes is there, left as it is");
-  EXPECT_EQ(read_whole(games + SEP + "b" + SEP + "a" + SEP + "x.fds"), bytes_of(cut));
+  EXPECT_EQ(read_whole(games + SEP + "b" + SEP + "a" + SEP + "x.fds"), bytes_of(cut_shape));
   // The copies' folder is no part of the collection: its image is not walked.
   EXPECT_EQ(into_tree.out.find(fixed + SEP + "a" + SEP + "x.fds: "), std::string::npos);
 
   // A listing in the place of an image named as an operand.
   const std::string here = scratch_directory("operands");
   const std::string named_txt = here + SEP + "game.txt";
-  write_file(named_txt, cut);
+  write_file(named_txt, cut_shape);
   const std::string other = scratch_directory("other") + SEP + "game";
   write_file(other, game);
   const RunResult over_operand = run_scan({"-o", here, named_txt, other});
@@ -82,14 +76,14 @@ TEST(Outputs, NoOutputTakesTheDataOfAnImageOrOfAnotherOutput) {
   EXPECT_EQ(lines_of(over_operand.err, over_operand.line_end).front(),
             "tolvane-scan: cannot write listing '" + named_txt + "': it would replace the image '" +
                 named_txt + "'");
-  EXPECT_EQ(read_whole(named_txt), bytes_of(cut));
+  EXPECT_EQ(read_whole(named_txt), bytes_of(cut_shape));
 
   // -o and --fixed naming one folder: refused before anything is written.
   const std::string shared = scratch_directory("shared");
   const std::string a = shared + SEP + "a.fds";
   const std::string a_txt = shared + SEP + "a.fds.txt";
   write_file(a, game);
-  write_file(a_txt, headered);
+  write_file(a_txt, headered_shape);
   const std::string both = shared + SEP + "out";
   expect_result(run_scan({"-o", both, "--fixed", both, a, a_txt}), "",
                 "tolvane-scan: -o '" + both + "' and --fixed '" + both +
@@ -131,7 +125,7 @@ TEST(Outputs, NoOutputTakesTheDataOfAnImageOrOfAnotherOutput) {
 // A second run with its copies' folder inside the tree says what the first
 // said: the folder is left out of the walk, and the copies there, the very
 // bytes of the new ones, stay as they are.
-TEST(Outputs, OutputFoldersAreLeftOutOfTheWalk) {
+TEST_F(ScanOutputs, OutputFoldersAreLeftOutOfTheWalk) {
   const std::string games = scratch_directory("g2");
   for (const char *name : {"headered.fds", "cut.fds", "whole.fds", "empty.fds"})
     write_file(games + SEP + name, published_shape(name));
@@ -150,27 +144,27 @@ TEST(Outputs, OutputFoldersAreLeftOutOfTheWalk) {
 // A tree of 300 levels under a limit of 64 descriptors, with its listings
 // and copies written as deep: the walk holds only a few folders open, and
 // each output folder only while a file goes into it.
-TEST(Outputs, DepthIsBoundedByNoDescriptorLimit) {
+TEST_F(ScanOutputs, DepthIsBoundedByNoDescriptorLimit) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "a descriptor limit is set by the POSIX shell here";
-  const std::string root = scratch_directory("levels");
+  const std::string levels = scratch_directory("levels");
   std::string below;
   for (int level = 0; level < 300; ++level) below += "l" + SEP;
-  fs::create_directories(fs::u8path(root + SEP + below));
-  write_file(root + SEP + below + "x.fds", published_shape("cut.fds"));
-  write_file(root + SEP + "l" + SEP + "y.fds", published_shape("headered.fds"));
+  fs::create_directories(fs::u8path(levels + SEP + below));
+  write_file(levels + SEP + below + "x.fds", published_shape("cut.fds"));
+  write_file(levels + SEP + "l" + SEP + "y.fds", published_shape("headered.fds"));
   const std::string listings = scratch_directory("levels-listings");
   const std::string fixed = scratch_directory("levels-fixed");
   RunOptions limited;
   limited.executable = "/bin/sh";
   const RunResult scanned = run_tool({"-c", "ulimit -n 64; exec \"$0\" \"$@\"", scan_path(), "-o",
-                                      listings, "--fixed", fixed, root},
+                                      listings, "--fixed", fixed, levels},
                                      limited);
   EXPECT_EQ(scanned.status, 1) << scanned.err;
   EXPECT_EQ(scanned.err,
             "tolvane-scan: 2 of 2 images need attention: 1 with a header, 1 cut short\n");
   EXPECT_EQ(read_whole(listings + SEP + below + "x.fds.txt"),
-            run_tool({root + SEP + below + "x.fds"}).out);
+            run_tool({levels + SEP + below + "x.fds"}).out);
   EXPECT_TRUE(fs::exists(fs::u8path(fixed + SEP + below + "x.fds")));
   EXPECT_TRUE(fs::exists(fs::u8path(fixed + SEP + "l" + SEP + "y.fds")));
 }
@@ -181,7 +175,7 @@ TEST(Outputs, DepthIsBoundedByNoDescriptorLimit) {
 // images' long names make the scan's lines far more than a pipe holds
 // (64 KiB), so that it is still writing when the reader has gone, however
 // the two are scheduled.
-TEST(Outputs, AReaderThatGoesAwayLeavesNoFileOfTheScans) {
+TEST_F(ScanOutputs, AReaderThatGoesAwayLeavesNoFileOfTheScans) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "a pipe's reader is made to go away by the POSIX shell here";
   const std::string games = scratch_directory("piped");
@@ -209,7 +203,7 @@ TEST(Outputs, AReaderThatGoesAwayLeavesNoFileOfTheScans) {
   }
 }
 
-TEST_F(ScanTree, ListingsMirrorTheTree) {
+TEST_F(ScanOutputs, ListingsMirrorTheTree) {
   const std::string listings = scratch_directory("listings");
   const RunResult scanned = run_scan({"-o", listings, root});
   EXPECT_EQ(scanned.status, 1);
@@ -242,7 +236,7 @@ TEST_F(ScanTree, ListingsMirrorTheTree) {
 // A listing whose writing fails (here at a file size limit, as on a full
 // disk) is the scan's trouble: no part of it stays, neither under its name
 // nor as a file of the scan's own, and the image is still judged whole.
-TEST(HostileTree, ListingCutShortLeavesNothing) {
+TEST_F(ScanOutputs, ListingCutShortLeavesNothing) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "a file size limit is set by the POSIX shell here";
   // A coverage build writes its profile as the program ends, past the limit.
@@ -304,7 +298,7 @@ struct Mounted {
 // case, and gives one file another inode under each spelling. Two images
 // whose outputs fall on one name there lose nothing: the second is trouble,
 // named with the first; an image named as an operand stays as it is.
-TEST(Outputs, ACaseBlindStickLosesNothing) {
+TEST_F(ScanOutputs, ACaseBlindStickLosesNothing) {
   if (!can("command -v fusefat && command -v mkfs.vfat && [ -c /dev/fuse ]"))
     GTEST_SKIP() << "needs root, /dev/fuse, fusefat and mkfs.vfat (dosfstools)";
   const std::string place = scratch_directory("stick");
@@ -319,8 +313,8 @@ TEST(Outputs, ACaseBlindStickLosesNothing) {
   const std::string games = scratch_directory("stick-games");
   for (const char *folder : {"a", "b"}) fs::create_directory(fs::u8path(games + "/" + folder));
   const auto game = two_side_game().bytes();
-  const auto headered = published_shape("headered.fds");
-  auto other_headered = headered;
+  const auto headered_shape = published_shape("headered.fds");
+  auto other_headered = headered_shape;
   other_headered.back() ^= 0xFF;
 
   // Two listings on one name.
@@ -336,7 +330,7 @@ TEST(Outputs, ACaseBlindStickLosesNothing) {
   EXPECT_EQ(read_whole(out + "/Game.fds.txt"), run_tool({games + "/a/Game.fds"}).out);
 
   // Two copies on one name.
-  write_file(games + "/a/Game.fds", headered);
+  write_file(games + "/a/Game.fds", headered_shape);
   write_file(games + "/b/game.fds", other_headered);
   const std::string fix = stick + "/fix";
   const RunResult fixed = run_scan({"--fixed", fix, games + "/a/Game.fds", games + "/b/game.fds"});
@@ -353,20 +347,19 @@ TEST(Outputs, ACaseBlindStickLosesNothing) {
   // A listing on the name of an image named as an operand.
   const std::string op = stick + "/op";
   fs::create_directory(fs::u8path(op));
-  write_file(op + "/X.FDS.TXT", headered);
+  write_file(op + "/X.FDS.TXT", headered_shape);
   write_file(games + "/x.fds", game);
   const RunResult over = run_scan({"-o", op, games + "/x.fds", op + "/X.FDS.TXT"});
   EXPECT_EQ(over.status, 2) << over.err;
-  EXPECT_EQ(read_whole(op + "/X.FDS.TXT"), bytes_of(headered));
+  EXPECT_EQ(read_whole(op + "/X.FDS.TXT"), bytes_of(headered_shape));
   EXPECT_EQ(temporary_files(stick), std::vector<std::string>{});
 }
 
 // Bind mounts, as a tree others share may hold them: one inside the copies'
 // folder that leads back into the collection, and one that makes a loop.
 // Neither replaces an image, and the loop is told once and walked once.
-TEST(Outputs, BindMountsChangeNothing) {
-  if (!can("command -v mount && command -v umount"))
-    GTEST_SKIP() << "needs root and mount";
+TEST_F(ScanOutputs, BindMountsChangeNothing) {
+  if (!can("command -v mount && command -v umount")) GTEST_SKIP() << "needs root and mount";
   const std::string games = scratch_directory("bound");
   for (const char *folder : {"a", "b", "sub", "sub/loop"})
     fs::create_directory(fs::u8path(games + "/" + folder));
@@ -397,7 +390,7 @@ TEST(Outputs, BindMountsChangeNothing) {
 // The listings' folder swapped for a link while the scan writes into it,
 // held on a full pipe: the rest of the listings still go into the folder it
 // opened, none into the link's target.
-TEST(Outputs, AFolderSwappedDuringTheScanChangesNothing) {
+TEST_F(ScanOutputs, AFolderSwappedDuringTheScanChangesNothing) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "the scan is held on a pipe by the POSIX shell here";
   const std::string games = scratch_directory("swapped");
@@ -428,23 +421,23 @@ TEST(Outputs, AFolderSwappedDuringTheScanChangesNothing) {
 
 // A copies' folder 4,100 levels below the collection, deeper than any climb
 // back would go, holding an image where a copy would go: the image stays.
-TEST(Outputs, ACopyFarBelowTheCollectionReplacesNothing) {
+TEST_F(ScanOutputs, ACopyFarBelowTheCollectionReplacesNothing) {
   if (!is_posix()) GTEST_SKIP() << "the test's C runtime enters no folder past MAX_PATH";
-  const std::string root = scratch_directory("far");
+  const std::string far = scratch_directory("far");
   const auto sound = two_side_game().bytes();
-  write_file(root + "/x.fds", published_shape("headered.fds"));
+  write_file(far + "/x.fds", published_shape("headered.fds"));
   // Sound, and not the bytes of the copy (a file's data changed).
   auto other = sound;
   other[1000] ^= 0xFF;
   const fs::path was = fs::current_path();
-  fs::current_path(fs::u8path(root));
+  fs::current_path(fs::u8path(far));
   for (int level = 0; level < 4100; ++level) {
     fs::create_directory("l");
     fs::current_path("l");
   }
   write_file("x.fds", other);
   // The collection by a link from down here: no path from here reaches it.
-  fs::create_directory_symlink(fs::u8path(root), "up");
+  fs::create_directory_symlink(fs::u8path(far), "up");
   const RunResult scanned = run_scan({"--fixed", ".", "up"});
   const std::string kept = read_whole("x.fds");
   fs::remove("up");
@@ -466,7 +459,7 @@ TEST(Outputs, ACopyFarBelowTheCollectionReplacesNothing) {
 // where links are refused too (FAT), copied to a file made new: either way
 // a file of the user's stays, and the listing is whole. The calls are failed
 // by strace.
-TEST(Outputs, EveryWayOfRenamingReplacesNothing) {
+TEST_F(ScanOutputs, EveryWayOfRenamingReplacesNothing) {
   if (!is_posix() || runs_under_emulator() || run_shell("command -v strace").status != 0)
     GTEST_SKIP() << "needs strace";
   const std::string games = scratch_directory("renames");
@@ -499,7 +492,7 @@ TEST(Outputs, EveryWayOfRenamingReplacesNothing) {
 
 // A scan ended by a signal in mid-scan, a listing in flight: it ends as the
 // signal would, and leaves no file of its own.
-TEST(Outputs, ASignalLeavesNoFileOfTheScans) {
+TEST_F(ScanOutputs, ASignalLeavesNoFileOfTheScans) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "signals are sent by the POSIX shell here";
   // Images of 32,800 sides, each walked for some milliseconds while its
@@ -526,35 +519,35 @@ TEST(Outputs, ASignalLeavesNoFileOfTheScans) {
 
 // A chain of 300 folders, an image in each, with -o: its folders are made
 // once each, however the walk goes up and down, as the walk opens its own.
-TEST(Outputs, DepthCostsNoMoreThanTheWalks) {
+TEST_F(ScanOutputs, DepthCostsNoMoreThanTheWalks) {
   if (!is_posix() || runs_under_emulator() || run_shell("command -v strace").status != 0)
     GTEST_SKIP() << "needs strace";
-  const std::string root = scratch_directory("chain");
+  const std::string chain = scratch_directory("chain");
   std::string below;
   const auto game = two_side_game().bytes();
-  write_file(root + "/x.fds", game);
+  write_file(chain + "/x.fds", game);
   for (int level = 0; level < 300; ++level) {
     below += "/l";
-    fs::create_directory(fs::u8path(root + below));
-    fs::create_hard_link(fs::u8path(root + "/x.fds"), fs::u8path(root + below + "/x.fds"));
+    fs::create_directory(fs::u8path(chain + below));
+    fs::create_hard_link(fs::u8path(chain + "/x.fds"), fs::u8path(chain + below + "/x.fds"));
   }
   const std::string out = scratch_directory("chain-out");
   const RunResult counted = run_shell(
       "strace -f -c -U name,calls -e trace=mkdir,mkdirat,openat \"$0\" -o \"$1/o\" \"$2\" "
       "2>&1 >/dev/null | awk '$1 == \"mkdirat\" || $1 == \"openat\" { print $1, $2 }'",
-      {out, root});
+      {out, chain});
   std::map<std::string, int> calls;
   for (const std::string &line : lines_of(counted.out, "\n"))
     calls[line.substr(0, line.find(' '))] = std::stoi(line.substr(line.find(' ') + 1));
   // A folder of listings made once each, opened once each, and the walk's.
   EXPECT_LE(calls["mkdirat"], 310) << counted.out;
   EXPECT_LE(calls["openat"], 10 * 310) << counted.out;
-  EXPECT_EQ(read_whole(out + "/o" + below + "/x.fds.txt"), run_tool({root + "/x.fds"}).out);
+  EXPECT_EQ(read_whole(out + "/o" + below + "/x.fds.txt"), run_tool({chain + "/x.fds"}).out);
 }
 
 // On a system whose separator is '/', a colon is a name's like any other
 // byte: "-o c/a:/b" makes the folder "a:" and "b" below it.
-TEST(Outputs, AColonIsNoDriveWhereTheSeparatorIsASlash) {
+TEST_F(ScanOutputs, AColonIsNoDriveWhereTheSeparatorIsASlash) {
   if (!is_posix()) GTEST_SKIP() << "a colon names a drive on Windows";
   const std::string place = scratch_directory("colon");
   const std::string image = scratch_file("x.fds", two_side_game().bytes());
@@ -565,7 +558,7 @@ TEST(Outputs, AColonIsNoDriveWhereTheSeparatorIsASlash) {
 
 // A copies' folder made during the run inside the collection is no part of
 // it: its copy is not walked as an image, and the count is the images'.
-TEST(Outputs, AFolderMadeDuringTheRunIsLeftOutOfTheWalk) {
+TEST_F(ScanOutputs, AFolderMadeDuringTheRunIsLeftOutOfTheWalk) {
   const std::string games = scratch_directory("made-during");
   for (const char *folder : {"a", "b"}) fs::create_directory(fs::u8path(games + SEP + folder));
   write_file(games + SEP + "a" + SEP + "h.fds", published_shape("headered.fds"));
@@ -580,7 +573,7 @@ TEST(Outputs, AFolderMadeDuringTheRunIsLeftOutOfTheWalk) {
 // A link planted at the name of the scan's first new file (its process
 // number known from exec): the file is made new under another name, never
 // written through the link.
-TEST(Outputs, ANewFileIsNeverWrittenThroughALink) {
+TEST_F(ScanOutputs, ANewFileIsNeverWrittenThroughALink) {
   if (!is_posix() || runs_under_emulator())
     GTEST_SKIP() << "the process number is known from the POSIX shell's exec";
   const std::string out = scratch_directory("planted");

@@ -3,28 +3,17 @@
 // followed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/platform.h"
-#include "fuzz/seeds.h"
-#include "image_builder.h"
-#include "large_image.h"
 #include "published_shapes.h"
-#include "scan/notes.h"
 #include "scan/text.h"
 #include "scan/walk.h"
-#include "support/broken_game.h"
 #include "support/every_shape.h"
-#include "support/faulty_stream.h"
 #include "support/process.h"
 #include "support/scan_run.h"
 #include "support/scan_tree.h"
@@ -35,10 +24,13 @@ namespace fs = std::filesystem;
 namespace tolvane::testing {
 namespace {
 
+// The tests of this file, each on the tree of folders they share.
+class ScanWalk : public ScanTree {};
+
 // For every image, tolvane-scan's status and lines are tolvane's own status
 // and diagnostics, and its listing file is tolvane's standard output, byte for
 // byte.
-TEST(Scan, SaysWhatTolvaneSaysOfEveryImage) {
+TEST_F(ScanWalk, SaysWhatTolvaneSaysOfEveryImage) {
   // Where the platform has FIFOs, one among the images: no image, and never
   // waited on.
   std::string folder = scratch_directory("shapes");
@@ -104,7 +96,7 @@ TEST(Scan, SaysWhatTolvaneSaysOfEveryImage) {
       << scanned.err;
 }
 
-TEST_F(ScanTree, WalksEveryFolderInNameOrder) {
+TEST_F(ScanWalk, WalksEveryFolderInNameOrder) {
   const std::string a_deep = "a" + SEP + "deep" + SEP + "GAME.FDS";
   const std::string expected =
       at("B.fds") + ": OK\n" +                            //
@@ -131,7 +123,7 @@ TEST_F(ScanTree, WalksEveryFolderInNameOrder) {
   EXPECT_EQ(again.out, first.out);
 }
 
-TEST(Scan, FoldersBelowAreNotFollowedThroughLinks) {
+TEST_F(ScanWalk, FoldersBelowAreNotFollowedThroughLinks) {
   if (!is_posix()) GTEST_SKIP() << "symbolic links need privileges here";
   const std::string folder = scratch_directory("loops");
   write_file(folder + SEP + "game.fds", two_side_game().bytes());
@@ -174,27 +166,27 @@ bool leaves_nothing_out(void * /*context*/, const FileIdentity & /*folder*/) { r
 // the folders it holds: the way back up through ".." leads out of the tree,
 // which the walk finds, says, and does not take; nothing outside the tree is
 // reported under the tree's names.
-TEST(Scan, AWalkNeverGoesBackUpIntoAnotherFolder) {
+TEST_F(ScanWalk, AWalkNeverGoesBackUpIntoAnotherFolder) {
   if (!is_posix()) GTEST_SKIP() << "the walk climbs back through '..' on POSIX";
-  const std::string root = scratch_directory("moved-root");
+  const std::string tree = scratch_directory("moved-tree");
   const std::string outside = scratch_directory("moved-outside");
-  std::string deep = root + SEP + "a";
+  std::string deep = tree + SEP + "a";
   for (int level = 0; level < 12; ++level) deep += SEP + "l";
   fs::create_directories(fs::u8path(deep));
   const auto game = two_side_game().bytes();
   write_file(deep + SEP + "x.fds", game);
-  write_file(root + SEP + "b.fds", game);
+  write_file(tree + SEP + "b.fds", game);
   write_file(outside + SEP + "b.fds", game);
   Walked walked;
   walked.on_first_image = [&] {
-    fs::rename(fs::u8path(root + SEP + "a"), fs::u8path(outside + SEP + "a"));
+    fs::rename(fs::u8path(tree + SEP + "a"), fs::u8path(outside + SEP + "a"));
   };
   Text path;
   const WalkCalls calls{&walked, walked_image, walked_trouble, leaves_nothing_out};
-  EXPECT_TRUE(walk_operand(calls, root.c_str(), true, path));
+  EXPECT_TRUE(walk_operand(calls, tree.c_str(), true, path));
   release(path);
   EXPECT_EQ(walked.images, std::vector<std::string>{deep + SEP + "x.fds"});
-  EXPECT_EQ(walked.troubles, std::vector<std::string>{"cannot go back up to folder '" + root +
+  EXPECT_EQ(walked.troubles, std::vector<std::string>{"cannot go back up to folder '" + tree +
                                                       "': it was moved during the scan"});
 }
 

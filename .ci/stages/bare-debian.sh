@@ -24,7 +24,7 @@ mkdir -p "$caches/apt-archives"
 # program ran, and the installed programs list the demo as the README shows.
 readme_root() {
   local test
-  for test in ManualPage.RendersWithoutWarnings.tolvane ManualPage.RendersWithoutWarnings.tolvane-scan Json.EveryVerdictIsTolvanesInData \
+  for test in ManualPage.RendersWithoutWarnings.tolvane ManualPage.RendersWithoutWarnings.tolvane-scan ScanJson.EveryVerdictIsTolvanesInData \
     Documents.CommandsRunAsWritten; do
     on_root ctest --test-dir /root/tolvane/build -N -R "^$test\$" --no-tests=error >/dev/null ||
       { echo "the bare root did not run $test" >&2; return 1; }
