@@ -50,7 +50,18 @@ const payload = {
 // In a script element, "<" may start "</script>": written as its escape.
 const json = JSON.stringify(payload).replace(/</g, "\\u003c");
 const style = read(join(here, "page.css"));
-const script = read(join(here, "page.js"));
+// The cases' words, as a card says them, from the scan's table of cases:
+// its rows are "word | counted | described".
+const caseWords = {};
+for (const row of read(join(here, "..", "src", "scan", "cases.table")).split("\n")) {
+  if (row === "" || row.startsWith("#")) continue;
+  const [word, , described] = row.split(" | ");
+  caseWords[word] = described;
+}
+const script = read(join(here, "page.js")).replace(
+  "/* {{CASE_WORDS}} */ {}",
+  () => JSON.stringify(caseWords),
+);
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 const policy = [
   "default-src 'none'",

@@ -25,17 +25,9 @@ const LISTING_STATUS = {
   8: "the listing could not be written",
   9: "reading the image failed",
 };
-// The closing count's cases, as a card says them.
-const CASE_WORDS = {
-  header: "a 16-byte header in front",
-  trick: "the licence-screen trick",
-  cut: "cut short",
-  appended: "bytes appended after the last side",
-  "no-image": "no disk image",
-  empty: "an empty file",
-  unreadable: "unreadable",
-  damaged: "damaged",
-};
+// The closing count's cases, as a card says them: put here by the page's
+// build, from the scan's own table of cases (src/scan/cases.table).
+const CASE_WORDS = /* {{CASE_WORDS}} */ {};
 
 function bytesOf(base64) {
   const text = atob(base64);

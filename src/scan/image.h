@@ -13,6 +13,7 @@
 #include "scan/notes.h"
 #include "scan/outputs.h"
 #include "scan/text.h"
+#include "scan/verdict.h"
 #include "scan/walk.h"
 
 namespace tolvane {
@@ -27,55 +28,6 @@ struct Span {
 // Reads the front of the image of `image`, of `size` bytes (-1: no image);
 // the walk begins past a header when `past_header` and there is one.
 Span span_of(const ImageReader &image, std::int64_t size, bool past_header);
-
-// The most diagnostics one walk gives: the trailing-bytes warning, and the
-// failure that ends it.
-constexpr std::size_t MAX_DIAGNOSTICS = 4;
-
-// The sides and files an image's walk listed, as data: what its listing's
-// lines say.
-struct ListedSide {
-  SideHeader header;
-  std::size_t first_file;  // its files' place in Listed::files
-  std::size_t file_count;  // how many of them the walk listed
-};
-struct Listed {
-  ListedSide *sides = nullptr;
-  std::size_t side_count = 0;
-  std::size_t side_room = 0;
-  FileHeader *files = nullptr;
-  std::size_t file_count = 0;
-  std::size_t file_room = 0;
-};
-
-// What tolvane would say of one image, and what the scan makes of it.
-struct Judgement {
-  ExitStatus status = EXIT_OK;
-  Text diagnostics;  // tolvane's diagnostics, without the program's name or a line end, each ended
-                     // by a NUL
-  std::size_t diagnostic_count = 0;
-  std::int64_t places[MAX_DIAGNOSTICS] = {};  // where the bytes of each are, -1 when about none
-  Notes notes{};
-  bool needs_attention = false;
-  unsigned cases = 0;  // NoteCase bits, 0 for an image that needs no attention
-  // The null device refused the listing nobody keeps: the image was not judged.
-  bool unjudged = false;
-  Listed listed;  // its sides and files, when the check keeps them
-};
-
-// Everything the scan found of one image.
-struct Verdict {
-  const char *path = nullptr;  // what lines call the image
-  Judgement image;
-  bool copied = false;  // a fixed copy was written and checked
-  Text copy_path;       // what lines call the copy
-  Judgement copy;
-  // The copy's verdict is not the image's own: its lines are told.
-  bool copy_told = false;
-  bool sides_kept = false;       // `image.listed` holds the image's sides and files
-  std::int64_t listed_from = 0;  // the byte its walk began at: past a header with -H, else 0
-  Text troubles;  // the scan's own trouble with this image, in order, each ended by a NUL
-};
 
 // What checking every image shares.
 struct ImageCheck {

@@ -5,6 +5,7 @@
 
 #include "common/diagnostic.h"
 #include "disk/layout.h"
+#include "scan/cases.h"
 
 namespace tolvane {
 namespace {

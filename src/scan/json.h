@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "scan/image.h"
 #include "scan/text.h"
+#include "scan/verdict.h"
 
 namespace tolvane {
 

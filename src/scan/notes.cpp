@@ -216,20 +216,6 @@ void deny_cure(Notes &notes) {
   }
 }
 
-const char *case_word(NoteCase note_case) {
-  switch (note_case) {
-    case CASE_HEADER: return "header";
-    case CASE_TRICK: return "trick";
-    case CASE_CUT: return "cut";
-    case CASE_APPENDED: return "appended";
-    case CASE_NO_IMAGE: return "no-image";
-    case CASE_EMPTY: return "empty";
-    case CASE_UNREADABLE: return "unreadable";
-    case CASE_DAMAGED: return "damaged";
-  }
-  return "damaged";
-}
-
 const char READING_FAILED_NOTE[] =
     "reading failed: the medium is at fault, not the image; copy it off and scan the copy";
 

@@ -8,6 +8,7 @@
 
 #include "common/exit_status.h"
 #include "common/platform.h"
+#include "scan/verdict.h"
 
 namespace tolvane {
 
@@ -34,38 +35,6 @@ struct ImageOutcome {
   std::int64_t failed_at;  // where the bytes of the last diagnostic are (from `start`), -1 for none
 };
 
-// The cases a note tells, as a set: the closing count tells how many images
-// are of each.
-enum NoteCase : unsigned {
-  CASE_HEADER = 1u << 0,
-  CASE_TRICK = 1u << 1,
-  CASE_CUT = 1u << 2,
-  CASE_APPENDED = 1u << 3,
-  CASE_NO_IMAGE = 1u << 4,
-  CASE_EMPTY = 1u << 5,
-  CASE_UNREADABLE = 1u << 6,
-  CASE_DAMAGED = 1u << 7,  // needing attention with no note that tells its case
-};
-constexpr unsigned CASE_COUNT = 8;
-
-// Room for each note's words, and for every note that can apply at once: a
-// header, the last side cut short or bytes past it, the licence-screen trick,
-// a failed medium.
-constexpr std::size_t NOTE_SIZE = 200;
-constexpr std::size_t MAX_NOTES = 4;
-
-struct Notes {
-  std::size_t count;
-  char text[MAX_NOTES][NOTE_SIZE];
-  NoteCase kinds[MAX_NOTES];  // the case each note tells
-  unsigned cases;             // NoteCase bits, one for each note
-  // When a read for a note failed: the system's reason, and where (from the
-  // start of the file); 0 else. The notes are then only those the outcome
-  // alone tells, since none may be told from bytes that were not read.
-  int read_error;
-  std::int64_t read_error_at;
-};
-
 // The notes on the image of `image`, whose front is `front`, after its walk
 // gave `outcome`, each one line without its line end, in a fixed order.
 Notes find_notes(const ImageReader &image, const Front &front, const ImageOutcome &outcome);
@@ -84,10 +53,6 @@ extern const char CUT_CURE[];
 // Rewrites the notes whose cure is --fixed for an image whose fixed copy
 // still needs attention: they say so instead of promising the cure.
 void deny_cure(Notes &notes);
-
-// The word that names a case in data (tolvane-scan --json): "header",
-// "trick", "cut", "appended", "no-image", "empty", "unreadable", "damaged".
-const char *case_word(NoteCase note_case);
 
 // The note of an image whose reading failed.
 extern const char READING_FAILED_NOTE[];

@@ -8,6 +8,7 @@
 #include "common/folders.h"
 #include "common/output.h"
 #include "common/platform.h"
+#include "scan/cases.h"
 #include "scan/json.h"
 
 namespace tolvane {
@@ -18,12 +19,6 @@ namespace {
 // put there, and its backslashes are then escaped too, so that the escape
 // can be undone.
 constexpr bool BACKSLASH_IS_TEXT = PATH_SEPARATOR != '\\';
-
-// The closing count's words for the images of each case, by NoteCase bit.
-constexpr const char *CASE_WORDS[CASE_COUNT] = {"with a header",   "with the licence-screen trick",
-                                                "cut short",       "with bytes appended",
-                                                "short of a side", "empty",
-                                                "unreadable",      "damaged"};
 
 // The width a terminal that does not tell its own is taken to have.
 constexpr int USUAL_COLUMNS = 80;
@@ -234,7 +229,8 @@ ScanStatus finish_report(Report &report) {
     const char *separator = ": ";
     for (unsigned bit = 0; bit < CASE_COUNT; ++bit) {
       if (report.cases[bit] == 0) continue;
-      append_formatted(line, "%s%lu %s", separator, report.cases[bit], CASE_WORDS[bit]);
+      append_formatted(line, "%s%lu %s", separator, report.cases[bit],
+                       case_counted(static_cast<NoteCase>(1u << bit)));
       separator = ", ";
     }
     if (report.failing_copies > 0)

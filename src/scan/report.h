@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "common/diagnostic.h"
-#include "scan/image.h"
 #include "scan/notes.h"
 #include "scan/status.h"
 #include "scan/text.h"
+#include "scan/verdict.h"
 
 namespace tolvane {
 
