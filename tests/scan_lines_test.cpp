@@ -12,7 +12,7 @@
 #include "common/platform.h"
 #include "large_image.h"
 #include "published_shapes.h"
-#include "scan/report.h"
+#include "scan/lines.h"
 #include "support/process.h"
 #include "support/scan_run.h"
 #include "two_side_game.h"

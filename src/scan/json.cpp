@@ -1,11 +1,13 @@
 // tolvane-scan's verdicts as JSON Lines.
 #include "scan/json.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/diagnostic.h"
 #include "disk/layout.h"
 #include "scan/cases.h"
+#include "scan/lines.h"
 
 namespace tolvane {
 namespace {
@@ -181,17 +183,56 @@ void make_json_trouble(Text &line, const char *message, const char *path) {
   append(line, "}");
 }
 
-void make_json_summary(Text &line, const Totals &totals, int status) {
+void make_json_summary(Text &line, const Tally &tally) {
   cut(line, 0);
   append_formatted(line, "{\"type\":\"summary\",\"images\":%lu,\"attention\":%lu,\"cases\":{",
-                   totals.images, totals.attention);
+                   tally.images, tally.attention);
   for (unsigned bit = 0; bit < CASE_COUNT; ++bit)
     append_formatted(line, "%s\"%s\":%lu", bit == 0 ? "" : ",",
-                     case_word(static_cast<NoteCase>(1u << bit)), totals.cases[bit]);
+                     case_word(static_cast<NoteCase>(1u << bit)), tally.cases[bit]);
   append_formatted(line,
                    "},\"fixed_copies\":%lu,\"fixed_copies_attention\":%lu,\"trouble\":%s,"
                    "\"status\":%d}",
-                   totals.copies, totals.failing_copies, totals.trouble ? "true" : "false", status);
+                   tally.copies, tally.failing_copies, tally.trouble ? "true" : "false",
+                   static_cast<int>(status_of(tally)));
 }
+
+namespace {
+
+// Writes the line made, and its line end, to standard output.
+void write_line(JsonLines &json) {
+  clear_progress(*json.progress);
+  append(json.line, "\n");
+  std::fwrite(json.line.data, 1, json.line.length, stdout);
+}
+
+// The sink's calls. Every image checked is told, sound ones too: a
+// catalogue wants them all.
+void tell_image(void *context, const Verdict &verdict) {
+  JsonLines &json = *static_cast<JsonLines *>(context);
+  make_json_image(json.line, verdict);
+  write_line(json);
+}
+
+void tell_trouble(void *context, const char *message, const char *path) {
+  JsonLines &json = *static_cast<JsonLines *>(context);
+  say_trouble(*json.progress, json.line, message);
+  make_json_trouble(json.line, message, path);
+  write_line(json);
+}
+
+void tell_summary(void *context, const Tally &tally) {
+  JsonLines &json = *static_cast<JsonLines *>(context);
+  make_json_summary(json.line, tally);
+  write_line(json);
+}
+
+}  // namespace
+
+void start_json(JsonLines &json, Progress &progress) { json.progress = &progress; }
+
+void finish_json(JsonLines &json) { release(json.line); }
+
+Sink json_sink(JsonLines &json) { return Sink{&json, tell_image, tell_trouble, tell_summary}; }
 
 }  // namespace tolvane

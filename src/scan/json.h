@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "scan/progress.h"
+#include "scan/sink.h"
 #include "scan/text.h"
 #include "scan/verdict.h"
 
@@ -22,17 +24,19 @@ void make_json_image(Text &line, const Verdict &verdict);
 // (null for none).
 void make_json_trouble(Text &line, const char *message, const char *path);
 
-// What the closing object counts.
-struct Totals {
-  unsigned long images;
-  unsigned long attention;
-  const unsigned long *cases;  // CASE_COUNT of them, by NoteCase bit
-  unsigned long copies;
-  unsigned long failing_copies;
-  bool trouble;
+// The closing object: the counts, by kind, and the scan's status.
+void make_json_summary(Text &line, const Tally &tally);
+
+struct JsonLines {
+  Progress *progress = nullptr;  // cleared before any line
+  Text line;                     // a line being made
 };
 
-// The closing object: the counts, by kind, and the scan's status.
-void make_json_summary(Text &line, const Totals &totals, int status);
+void start_json(JsonLines &json, Progress &progress);
+void finish_json(JsonLines &json);
+
+// The sink that tells verdicts as JSON Lines on standard output; the scan's
+// own trouble goes to standard error as a line too.
+Sink json_sink(JsonLines &json);
 
 }  // namespace tolvane

@@ -3,8 +3,9 @@
 // Each step has a room of its own, and data goes one way through them:
 // options (the command line), walk (the folders, which find the images),
 // image (one image's check, with notes, outputs and fixed below it: what its
-// bytes tell, the trees written, its copy), report (the only room that
-// writes to the user).
+// bytes tell, the trees written, its copy), then the sink the run picks,
+// lines or JSON (the only rooms that write to the user), with the progress
+// line beside them.
 #include "scan/scan.h"
 
 #include <cerrno>
@@ -16,29 +17,76 @@
 #include "common/output.h"
 #include "common/platform.h"
 #include "scan/image.h"
+#include "scan/json.h"
+#include "scan/lines.h"
 #include "scan/options.h"
 #include "scan/outputs.h"
-#include "scan/report.h"
+#include "scan/progress.h"
+#include "scan/sink.h"
 #include "scan/walk.h"
 
 namespace tolvane {
 namespace {
 
+// What the run tells through its sink, and counts.
+struct Teller {
+  Sink sink;
+  Tally tally;
+  Progress progress;
+  bool lost = false;  // standard output took a line no more: the scan stops
+};
+
+// Tells the scan's own trouble: the scan goes on, and ends in status 2.
+void say(Teller &teller, const char *message, const char *path) {
+  teller.sink.trouble(teller.sink.context, message, path);
+  teller.tally.trouble = true;
+}
+
+// Tells and counts one image's verdict, and its trouble. False once
+// standard output takes no more lines: the scan then stops, as tolvane stops
+// at the first line lost, since lines told after a gap would make a report
+// that is not the scan's.
+bool tell(Teller &teller, const Verdict &verdict) {
+  if (!verdict.image.unjudged) teller.sink.image(teller.sink.context, verdict);
+  for (std::size_t at = 0; at < verdict.troubles.length;) {
+    const char *const message = verdict.troubles.data + at;
+    say(teller, message, verdict.path);
+    at += std::strlen(message) + 1;
+  }
+  count(teller.tally, verdict);
+  show_progress(teller.progress, teller.tally);
+  teller.lost = std::ferror(stdout) != 0;
+  return !teller.lost;
+}
+
+// The end of the run: the summary, standard output closed and checked, and
+// the closing count; the scan's status.
+ScanStatus finish(Teller &teller) {
+  clear_progress(teller.progress);
+  if (!teller.lost) teller.sink.summary(teller.sink.context, teller.tally);
+  if (!close_standard_output()) {
+    write_error_text("tolvane-scan: cannot write standard output\n");
+    return SCAN_TROUBLE;
+  }
+  say_count(teller.tally);
+  return status_of(teller.tally);
+}
+
 // What the walk's calls share.
 struct Run {
   ImageCheck &check;
-  Report &report;
+  Teller &teller;
   Outputs &outputs;
 };
 
 bool check_and_tell(void *context, const ImagePlace &place) {
   Run &run = *static_cast<Run *>(context);
   check_image(run.check, place);
-  return tell(run.report, run.check.verdict);
+  return tell(run.teller, run.check.verdict);
 }
 
 void walk_trouble(void *context, const char *message, const char *path) {
-  trouble(static_cast<Run *>(context)->report, message, path);
+  say(static_cast<Run *>(context)->teller, message, path);
 }
 
 bool leaves_out(void *context, const FileIdentity &folder) {
@@ -56,51 +104,35 @@ ScanStatus end_early(ScanStatus status) {
 // Says that `operand` cannot be reached. On Windows, cmd hands a program
 // "D:\games\" as D:\games" (its backslash keeps the quote): the name then
 // ends in a quote, and the message says how to name the folder instead.
-void cannot_access(Report &report, const char *operand, int error) {
+void cannot_access(Teller &teller, const char *operand, int error) {
   Text message;
   append_formatted(message, "cannot access '%s': %s", operand, std::strerror(error));
   if (PATH_SEPARATOR == '\\' && operand[0] != '\0' && operand[std::strlen(operand) - 1] == '"')
     append(message, " (a quoted folder's name must not end in a backslash: name it without one)");
-  trouble(report, message.data, operand);
+  say(teller, message.data, operand);
   release(message);
 }
 
 // Tells each message of `refused` as the scan's trouble, and the hint to
 // --help after them when `try_help`.
-void tell_refusal(Report &report, const Text &refused, bool try_help) {
+void tell_refusal(Teller &teller, const Text &refused, bool try_help) {
   for (std::size_t at = 0; at < refused.length;) {
     const char *const message = refused.data + at;
-    trouble(report, message, nullptr);
+    say(teller, message, nullptr);
     at += std::strlen(message) + 1;
   }
   if (try_help) write_error_text("%s", TRY_HELP);
 }
 
-}  // namespace
-
-ScanStatus scan(int argc, char **argv) {
-  Options options;
-  // Room for every operand: never more than the arguments.
-  options.operands =
-      static_cast<char **>(std::malloc(sizeof(char *) * static_cast<std::size_t>(argc + 1)));
-  if (options.operands == nullptr) out_of_memory();
-  const Parsed parsed = argc > 0 ? read_command_line(argc, argv, options) : PARSED_RUN;
-  static char current_folder[] = ".";
-  if (options.count == 0) options.operands[options.count++] = current_folder;
-  if (parsed == PARSED_EXIT_OK) {
-    std::free(options.operands);
-    return end_early(SCAN_SOUND);
-  }
-  Report report;
-  report.verbose = options.verbose;
-  report.json = options.json;
-  start_report(report);
+// Checks every image the operands name, told through `teller`; a command
+// line refused is told instead. Returns the scan's status.
+ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
   const bool mirrored = options.output != nullptr || options.fixed != nullptr;
   if (parsed != PARSED_RUN || (mirrored && !files_stay_apart(options))) {
-    tell_refusal(report, options.refused, options.try_help);
+    tell_refusal(teller, options.refused, options.try_help);
     release(options.refused);
     std::free(options.operands);
-    return finish_report(report);
+    return finish(teller);
   }
 
   ImageCheck check;
@@ -114,7 +146,7 @@ ScanStatus scan(int argc, char **argv) {
   // With --json, a listing asked for is told as data too.
   check.keeps_sides = options.json && (options.sides || options.output != nullptr);
   Outputs outputs;
-  Run run{check, report, outputs};
+  Run run{check, teller, outputs};
   const WalkCalls calls{&run, check_and_tell, walk_trouble, leaves_out};
   if (mirrored) {
     // A signal from now on takes the scan's new files with it.
@@ -139,7 +171,7 @@ ScanStatus scan(int argc, char **argv) {
   Text path;
   for (int i = 0; i < options.count; ++i) {
     if (failed[i] != 0) {
-      cannot_access(report, options.operands[i], failed[i]);
+      cannot_access(teller, options.operands[i], failed[i]);
       continue;
     }
     if (!walk_operand(calls, options.operands[i], is_folder[i], path)) break;
@@ -152,7 +184,40 @@ ScanStatus scan(int argc, char **argv) {
   finish_image_check(check);
   std::fclose(check.discard);
   std::free(options.operands);
-  return finish_report(report);
+  return finish(teller);
+}
+
+}  // namespace
+
+ScanStatus scan(int argc, char **argv) {
+  Options options;
+  // Room for every operand: never more than the arguments.
+  options.operands =
+      static_cast<char **>(std::malloc(sizeof(char *) * static_cast<std::size_t>(argc + 1)));
+  if (options.operands == nullptr) out_of_memory();
+  const Parsed parsed = argc > 0 ? read_command_line(argc, argv, options) : PARSED_RUN;
+  static char current_folder[] = ".";
+  if (options.count == 0) options.operands[options.count++] = current_folder;
+  if (parsed == PARSED_EXIT_OK) {
+    std::free(options.operands);
+    return end_early(SCAN_SOUND);
+  }
+  // The sink: lines, or JSON Lines with --json.
+  Teller teller;
+  start_progress(teller.progress);
+  Lines lines;
+  JsonLines json;
+  if (options.json) {
+    start_json(json, teller.progress);
+    teller.sink = json_sink(json);
+  } else {
+    start_lines(lines, options.verbose, teller.progress);
+    teller.sink = lines_sink(lines);
+  }
+  const ScanStatus status = check_all(options, parsed, teller);
+  finish_lines(lines);
+  finish_json(json);
+  return status;
 }
 
 }  // namespace tolvane
