@@ -209,8 +209,7 @@ void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
   }
   if (!span.front.headered && !cut_side) return;
   OutputFile copy{};
-  if (!start_output(tree, place.path, place.below_start, place.name, copy, verdict.troubles))
-    return;
+  if (!start_output(tree, place, copy, verdict.troubles)) return;
   const int failed = write_fixed_copy(image, start, size, cut_side, copy.file);
   if (failed != 0) {
     drop_file(copy);
@@ -275,17 +274,7 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   OutputFile listing{};
   bool listed = false;
   if (outputs != nullptr && outputs->listings.top != nullptr) {
-    cut(outputs->listings.name, 0);
-    append(outputs->listings.name, place.name);
-    append(outputs->listings.name, ".txt");
-    if (place.folder != nullptr && beside_folder(place, outputs->listings.name.data)) {
-      // Its listing would take the path of that folder's listings.
-      add_message(verdict.troubles, "'%s' and the folder '%s.txt' would share a listing",
-                  verdict.path, verdict.path);
-    } else {
-      listed = start_output(outputs->listings, place.path, place.below_start, place.name, listing,
-                            verdict.troubles);
-    }
+    listed = start_output(outputs->listings, place, listing, verdict.troubles);
   }
   // A listing that was not written whole tells nothing: the image is walked
   // again, for its verdict.

@@ -7,7 +7,6 @@
 #include "common/diagnostic.h"
 #include "common/folders.h"
 #include "common/platform.h"
-#include "scan/names.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "unknown"
@@ -212,93 +211,6 @@ Parsed read_command_line(int argc, char **argv, Options &options) {
   const Parsed parsed = read_words(argc, argv, options);
   if (parsed == PARSED_EXIT_TROUBLE) options.json = asks_for_json(argc, argv);
   return parsed;
-}
-
-void make_whole(Text &whole, const char *path) {
-  cut(whole, 0);
-  append(whole, "", 0);
-  // A path from the root keeps its first separator; on Windows, a drive's
-  // letter and colon stay in front.
-  std::size_t kept = 0;
-  if (PATH_SEPARATOR == '\\' && path[0] != '\0' && path[1] == ':') {
-    append(whole, path, 2);
-    path += 2;
-    kept = 2;
-  }
-  if (is_path_separator(*path)) {
-    append(whole, &PATH_SEPARATOR, 1);
-    kept = whole.length;
-  }
-  std::size_t names = 0;  // names kept after `kept`, to which ".." can go back
-  while (*path != '\0') {
-    while (is_path_separator(*path)) ++path;
-    const char *end = path;
-    while (*end != '\0' && !is_path_separator(*end)) ++end;
-    const auto length = static_cast<std::size_t>(end - path);
-    if (length == 0 || (length == 1 && path[0] == '.')) {
-      // Nothing, or this folder: no name.
-    } else if (length == 2 && path[0] == '.' && path[1] == '.' && names > 0) {
-      std::size_t back = whole.length;
-      while (back > kept && !is_path_separator(whole.data[back - 1])) --back;
-      cut(whole, back > kept ? back - 1 : kept);
-      --names;
-    } else {
-      if (whole.length > kept) append(whole, &PATH_SEPARATOR, 1);
-      append(whole, path, length);
-      if (length == 2 && path[0] == '.' && path[1] == '.') {
-        kept = whole.length;  // "..": above the folder it starts in
-      } else {
-        ++names;
-      }
-    }
-    path = end;
-  }
-}
-
-bool files_stay_apart(Options &options) {
-  if (options.output != nullptr && options.fixed != nullptr) {
-    // One folder for both, as cp refuses to copy a folder into itself: by
-    // their names made whole, before either is there, and by what they are.
-    FileIdentity listings{0, 0};
-    FileIdentity copies{0, 0};
-    bool is_folder = false;
-    Text output;
-    Text fixed;
-    make_whole(output, options.output);
-    make_whole(fixed, options.fixed);
-    const bool same_name = std::strcmp(output.data, fixed.data) == 0;
-    release(output);
-    release(fixed);
-    const bool same = same_name || (identity_of_path(options.output, &listings, &is_folder) == 0 &&
-                                    identity_of_path(options.fixed, &copies, &is_folder) == 0 &&
-                                    same_identity(listings, copies));
-    if (same) {
-      add_message(options.refused,
-                  "-o '%s' and --fixed '%s' name one folder: a listing and a copy could "
-                  "share a file",
-                  options.output, options.fixed);
-      return false;
-    }
-  }
-  if (options.count < 2) return true;
-  for (int i = 0; i < options.count; ++i) {
-    const char *const operand = options.operands[i];
-    FileIdentity identity{0, 0};
-    bool folder = false;
-    if (identity_of_path(operand, &identity, &folder) == 0 && folder) {
-      add_message(options.refused, "with -o or --fixed, a folder must be named alone: '%s'",
-                  operand);
-      return false;
-    }
-    for (int j = 0; j < i; ++j) {
-      if (std::strcmp(last_name(operand), last_name(options.operands[j])) == 0) {
-        add_message(options.refused, "with -o or --fixed, '%s' and '%s' would share a file",
-                    options.operands[j], operand);
-        return false;
-      }
-    }
-  }
-  return true;
 }
 
 }  // namespace tolvane

@@ -34,16 +34,4 @@ enum Parsed { PARSED_RUN, PARSED_EXIT_OK, PARSED_EXIT_TROUBLE };
 // before "--" that reads as it), so that the refusal is told as JSON too.
 Parsed read_command_line(int argc, char **argv, Options &options);
 
-// Under -o or --fixed, no two images may share a listing or a copy, and no
-// listing a copy: the two folders distinct (by their names made whole, and
-// by what they are where they are there already), one folder alone among
-// the operands, or image files of distinct names. Says why in
-// `options.refused` when they would not stay apart.
-bool files_stay_apart(Options &options);
-
-// The path made whole as far as its words tell, without asking the system:
-// "." names dropped, "name/.." dropped with its name, repeated and trailing
-// separators dropped. Two paths whose whole forms are one name one folder.
-void make_whole(Text &whole, const char *path);
-
 }  // namespace tolvane

@@ -7,6 +7,7 @@
 
 #include "common/array.h"
 #include "common/platform.h"
+#include "scan/names.h"
 
 namespace tolvane {
 namespace {
@@ -376,6 +377,14 @@ void finish_tree(OutputTree &tree) {
   release(tree.shown);
 }
 
+// Names the file of `tree` for the image called `name`: the image's name
+// and the tree's suffix.
+void name_output(OutputTree &tree, const char *name) {
+  cut(tree.name, 0);
+  append(tree.name, name);
+  append(tree.name, tree.suffix);
+}
+
 // Says that the output `shown` of `tree` was not put into place, and drops
 // the new file.
 bool refuse(const OutputTree &tree, OutputFile &file, const char *shown, const char *why,
@@ -513,8 +522,17 @@ const char *shown_file(OutputTree &tree, const Text &path, std::size_t below_sta
   return tree.shown.data;
 }
 
-bool start_output(OutputTree &tree, const Text &path, std::size_t below_start, const char *name,
-                  OutputFile &file, Text &messages) {
+bool start_output(OutputTree &tree, const ImagePlace &place, OutputFile &file, Text &messages) {
+  const Text &path = place.path;
+  const std::size_t below_start = place.below_start;
+  const char *const name = place.name;
+  name_output(tree, name);
+  if (place.folder != nullptr && tree.suffix[0] != '\0' && beside_folder(place, tree.name.data)) {
+    // Its listing would take the path of that folder's listings.
+    add_message(messages, "'%s' and the folder '%s%s' would share a listing", path.data, path.data,
+                tree.suffix);
+    return false;
+  }
   // The image's folder below the operand: its path less its name and the
   // separator before it.
   std::size_t folder_end = path.length - std::strlen(name);
@@ -523,9 +541,8 @@ bool start_output(OutputTree &tree, const Text &path, std::size_t below_start, c
   Folder *const folder =
       open_output_folder(tree, path.data + below_start, folder_end - below_start, messages);
   if (folder == nullptr) return false;
-  cut(tree.name, 0);
-  append(tree.name, name);
-  append(tree.name, tree.suffix);
+  // The folders' names took its room on the way.
+  name_output(tree, name);
   file.folder = folder;
   const int error = create_new_file_in(folder, tree.text, file.file);
   if (error != 0) {
@@ -584,6 +601,94 @@ void drop_file(OutputFile &file) {
   if (file.file.descriptor >= 0) close_new_file(file.file);
   remove_in(file.folder, file.file.name);
   new_file_settled(file.file);
+}
+
+void make_whole(Text &whole, const char *path) {
+  cut(whole, 0);
+  append(whole, "", 0);
+  // A path from the root keeps its first separator; on Windows, a drive's
+  // letter and colon stay in front.
+  std::size_t kept = 0;
+  if (PATH_SEPARATOR == '\\' && path[0] != '\0' && path[1] == ':') {
+    append(whole, path, 2);
+    path += 2;
+    kept = 2;
+  }
+  if (is_path_separator(*path)) {
+    append(whole, &PATH_SEPARATOR, 1);
+    kept = whole.length;
+  }
+  std::size_t names = 0;  // names kept after `kept`, to which ".." can go back
+  while (*path != '\0') {
+    while (is_path_separator(*path)) ++path;
+    const char *end = path;
+    while (*end != '\0' && !is_path_separator(*end)) ++end;
+    const auto length = static_cast<std::size_t>(end - path);
+    if (length == 0 || (length == 1 && path[0] == '.')) {
+      // Nothing, or this folder: no name.
+    } else if (length == 2 && path[0] == '.' && path[1] == '.' && names > 0) {
+      std::size_t back = whole.length;
+      while (back > kept && !is_path_separator(whole.data[back - 1])) --back;
+      cut(whole, back > kept ? back - 1 : kept);
+      --names;
+    } else {
+      if (whole.length > kept) append(whole, &PATH_SEPARATOR, 1);
+      append(whole, path, length);
+      if (length == 2 && path[0] == '.' && path[1] == '.') {
+        kept = whole.length;  // "..": above the folder it starts in
+      } else {
+        ++names;
+      }
+    }
+    path = end;
+  }
+}
+
+bool files_stay_apart(const char *listings, const char *copies, char *const *operands, int count,
+                      Text &refused) {
+  if (listings != nullptr && copies != nullptr) {
+    // One folder for both, as cp refuses to copy a folder into itself: by
+    // their names made whole, before either is there, and by what they are.
+    FileIdentity listings_identity{0, 0};
+    FileIdentity copies_identity{0, 0};
+    bool is_folder = false;
+    Text output;
+    Text fixed;
+    make_whole(output, listings);
+    make_whole(fixed, copies);
+    const bool same_name = std::strcmp(output.data, fixed.data) == 0;
+    release(output);
+    release(fixed);
+    const bool same =
+        same_name || (identity_of_path(listings, &listings_identity, &is_folder) == 0 &&
+                      identity_of_path(copies, &copies_identity, &is_folder) == 0 &&
+                      same_identity(listings_identity, copies_identity));
+    if (same) {
+      add_message(refused,
+                  "-o '%s' and --fixed '%s' name one folder: a listing and a copy could "
+                  "share a file",
+                  listings, copies);
+      return false;
+    }
+  }
+  if (count < 2) return true;
+  for (int i = 0; i < count; ++i) {
+    const char *const operand = operands[i];
+    FileIdentity identity{0, 0};
+    bool folder = false;
+    if (identity_of_path(operand, &identity, &folder) == 0 && folder) {
+      add_message(refused, "with -o or --fixed, a folder must be named alone: '%s'", operand);
+      return false;
+    }
+    for (int j = 0; j < i; ++j) {
+      if (std::strcmp(last_name(operand), last_name(operands[j])) == 0) {
+        add_message(refused, "with -o or --fixed, '%s' and '%s' would share a file", operands[j],
+                    operand);
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace tolvane

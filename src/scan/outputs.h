@@ -17,6 +17,7 @@
 
 #include "common/folders.h"
 #include "scan/text.h"
+#include "scan/walk.h"
 
 namespace tolvane {
 
@@ -89,6 +90,20 @@ struct Outputs {
   WrittenNames written;
 };
 
+// The plan of the outputs, before anything is made: under -o (`listings`) or
+// --fixed (`copies`), no two images may share a listing or a copy, and no
+// listing a copy: the two folders distinct (by their names made whole, and
+// by what they are where they are there already), one folder alone among
+// the `count` operands, or image files of distinct names. Says why in
+// `refused` when they would not stay apart.
+bool files_stay_apart(const char *listings, const char *copies, char *const *operands, int count,
+                      Text &refused);
+
+// The path made whole as far as its words tell, without asking the system:
+// "." names dropped, "name/.." dropped with its name, repeated and trailing
+// separators dropped. Two paths whose whole forms are one name one folder.
+void make_whole(Text &whole, const char *path);
+
 // Sets the trees up: `listings` and `copies` are the folders named (null for
 // none). Looks up each that is there already, so that the walk leaves it
 // out. Each top is made as mkdir -p makes it when its first file is written,
@@ -109,12 +124,12 @@ struct OutputFile {
   Folder *folder;  // the tree's folder it goes into
 };
 
-// Starts the file of the image called `name`, at `path` whose part below the
-// operand starts at `below_start`: a new file in its folder of `tree`, which
-// is made first. False when it cannot be, with the reason added to
-// `messages` (none when its folder's failure was told before).
-bool start_output(OutputTree &tree, const Text &path, std::size_t below_start, const char *name,
-                  OutputFile &file, Text &messages);
+// Starts the file of the image at `place`: a new file in its folder of
+// `tree`, which is made first. False when it cannot be, or when the image's
+// listing would take the path of a folder's listings beside it (x.fds and
+// the folder x.fds.txt), with the reason added to `messages` (none when its
+// folder's failure was told before).
+bool start_output(OutputTree &tree, const ImagePlace &place, OutputFile &file, Text &messages);
 
 // Closes the file and puts it into place as the image's name and the
 // suffix. What is there already stays, and the new file goes, unless it is

@@ -128,7 +128,9 @@ void tell_refusal(Teller &teller, const Text &refused, bool try_help) {
 // line refused is told instead. Returns the scan's status.
 ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
   const bool mirrored = options.output != nullptr || options.fixed != nullptr;
-  if (parsed != PARSED_RUN || (mirrored && !files_stay_apart(options))) {
+  if (parsed != PARSED_RUN ||
+      (mirrored && !files_stay_apart(options.output, options.fixed, options.operands, options.count,
+                                     options.refused))) {
     tell_refusal(teller, options.refused, options.try_help);
     release(options.refused);
     std::free(options.operands);
