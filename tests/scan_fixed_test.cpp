@@ -170,7 +170,7 @@ TEST(ScanFixed, AnImageThatShrinksWhileCopiedChanged) {
     ASSERT_NE(in, nullptr);
     NewFile out;
     ASSERT_EQ(create_new_file_in(folder, false, out), 0);
-    const int result = write_fixed_copy(stream_reader(in), 16, size, true, out);
+    const int result = write_fixed_copy(stream_reader(in), CopyPlan{16, size, true, true}, out);
     EXPECT_EQ(close_new_file(out), 0);
     EXPECT_EQ(result, c.result);
     if (result != 0) {

@@ -187,30 +187,23 @@ bool same_but_header(const Judgement &image, const Judgement &copy) {
 }
 
 // Makes the fixed copy of the image open on `image`, walked over `span`, at
-// `place`, when it has a header in front or its last side cut short, and
-// judges the copy; `source` is the image's identity, when known.
+// `place`, when one is due, and judges the copy; `source` is the image's
+// identity, when known.
 void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
                const ImagePlace &place, const FileIdentity *source) {
   Verdict &verdict = check.verdict;
   OutputTree &tree = check.outputs->copies;
-  // The bytes the copy holds: past a header, whether the walk went past it or not.
-  std::int64_t start = span.start;
-  std::int64_t size = span.size;
-  if (span.front.headered && span.start == 0) {
-    start = HEADER_SIZE;
-    size = span.size - HEADER_SIZE;
-  }
-  bool cut_side = false;
-  const int unread = ends_in_cut_side(image, start, size, &cut_side);
+  CopyPlan plan{};
+  const int unread = plan_copy(image, span, plan);
   if (unread != 0) {
     add_message(verdict.troubles, "cannot write copy '%s': reading the image failed: %s",
                 shown_file(tree, place.path, place.below_start), std::strerror(unread));
     return;
   }
-  if (!span.front.headered && !cut_side) return;
+  if (!plan.due) return;
   OutputFile copy{};
   if (!start_output(tree, place, copy, verdict.troubles)) return;
-  const int failed = write_fixed_copy(image, start, size, cut_side, copy.file);
+  const int failed = write_fixed_copy(image, plan, copy.file);
   if (failed != 0) {
     drop_file(copy);
     add_message(verdict.troubles,
@@ -240,15 +233,6 @@ void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
 }
 
 }  // namespace
-
-Span span_of(const ImageReader &image, std::int64_t size, bool past_header) {
-  Span span{read_front(image, size), 0, size};
-  if (past_header && span.front.headered) {
-    span.start = HEADER_SIZE;
-    span.size = size - HEADER_SIZE;
-  }
-  return span;
-}
 
 void check_image(ImageCheck &check, const ImagePlace &place) {
   Verdict &verdict = check.verdict;

@@ -18,17 +18,6 @@
 
 namespace tolvane {
 
-// Where the walk of an image starts, and what it found there.
-struct Span {
-  Front front;         // what the image's first bytes say of a header
-  std::int64_t start;  // where the walk begins: past a header walked over, or 0
-  std::int64_t size;   // the bytes from there on, -1 when there is no image to measure
-};
-
-// Reads the front of the image of `image`, of `size` bytes (-1: no image);
-// the walk begins past a header when `past_header` and there is one.
-Span span_of(const ImageReader &image, std::int64_t size, bool past_header);
-
 // What checking every image shares.
 struct ImageCheck {
   std::FILE *discard = nullptr;  // the null device: takes the listings nobody keeps

@@ -196,24 +196,15 @@ int ends_in_cut_side(const ImageReader &image, std::int64_t start, std::int64_t 
 const char HEADER_CURE[] = ", --fixed makes a copy without it";
 const char CUT_CURE[] = ": --fixed makes a copy padded with zeros to whole sides";
 
-namespace {
+namespace {}  // namespace
 
-// Replaces the `cure` at the end of `note`, when it ends so, with `instead`.
-void swap_ending(char (&note)[NOTE_SIZE], const char *cure, const char *instead) {
-  const std::size_t length = std::strlen(note);
-  const std::size_t cure_length = std::strlen(cure);
-  if (length < cure_length || std::strcmp(note + length - cure_length, cure) != 0) return;
-  std::snprintf(note + length - cure_length, NOTE_SIZE - (length - cure_length), "%s", instead);
+Span span_from(const Front &front, std::int64_t size, bool past_header) {
+  if (past_header && front.headered) return Span{front, HEADER_SIZE, size - HEADER_SIZE};
+  return Span{front, 0, size};
 }
 
-}  // namespace
-
-void deny_cure(Notes &notes) {
-  for (std::size_t i = 0; i < notes.count; ++i) {
-    swap_ending(notes.text[i], HEADER_CURE, ", and its copy without it still needs attention");
-    swap_ending(notes.text[i], CUT_CURE,
-                ": its copy padded with zeros to whole sides still needs attention");
-  }
+Span span_of(const ImageReader &image, std::int64_t size, bool past_header) {
+  return span_from(read_front(image, size), size, past_header);
 }
 
 const char READING_FAILED_NOTE[] =

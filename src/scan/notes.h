@@ -27,6 +27,22 @@ struct Front {
 // there is no image, or `size` is below a header's).
 Front read_front(const ImageReader &image, std::int64_t size);
 
+// Where the walk of an image starts, and what it found there.
+struct Span {
+  Front front;         // what the image's first bytes say of a header
+  std::int64_t start;  // where the walk begins: past a header walked over, or 0
+  std::int64_t size;   // the bytes from there on, -1 when there is no image to measure
+};
+
+// The span of an image of `size` bytes (-1: no image) whose front is
+// `front`: past its header when `past_header` and it has one, else all of
+// it. The one place of the arithmetic past a header.
+Span span_from(const Front &front, std::int64_t size, bool past_header);
+
+// Reads the front of the image of `image`, of `size` bytes (-1: no image),
+// and gives its span, as span_from() does.
+Span span_of(const ImageReader &image, std::int64_t size, bool past_header);
+
 // What the walk of one image gave, as far as the notes need it.
 struct ImageOutcome {
   ExitStatus status;
@@ -49,10 +65,6 @@ int ends_in_cut_side(const ImageReader &image, std::int64_t start, std::int64_t 
 // cure, at their ends.
 extern const char HEADER_CURE[];
 extern const char CUT_CURE[];
-
-// Rewrites the notes whose cure is --fixed for an image whose fixed copy
-// still needs attention: they say so instead of promising the cure.
-void deny_cure(Notes &notes);
 
 // The note of an image whose reading failed.
 extern const char READING_FAILED_NOTE[];
