@@ -196,8 +196,6 @@ int ends_in_cut_side(const ImageReader &image, std::int64_t start, std::int64_t 
 const char HEADER_CURE[] = ", --fixed makes a copy without it";
 const char CUT_CURE[] = ": --fixed makes a copy padded with zeros to whole sides";
 
-namespace {}  // namespace
-
 Span span_from(const Front &front, std::int64_t size, bool past_header) {
   if (past_header && front.headered) return Span{front, HEADER_SIZE, size - HEADER_SIZE};
   return Span{front, 0, size};
