@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "image_builder.h"
 #include "large_image.h"
 #include "support/broken_game.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/folders.h"
+#include "platform/folders.h"
 #include "published_shapes.h"
 #include "scan/fixed.h"
 #include "support/faulty_stream.h"

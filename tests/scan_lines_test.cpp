@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "large_image.h"
 #include "published_shapes.h"
 #include "scan/lines.h"

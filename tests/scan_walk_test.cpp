@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "published_shapes.h"
 #include "scan/text.h"
 #include "scan/walk.h"

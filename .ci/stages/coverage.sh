@@ -19,7 +19,7 @@ LLVM_PROFILE_FILE="$root/$folder/profiles/%p.profraw" \
 tail -n 1 "$folder/tests.log"
 llvm-profdata-14 merge -sparse "$folder"/profiles/*.profraw -o "$folder/tests.profdata"
 # Both programs' sources, but the other system's files, which no build here compiles.
-sources=($(ls src/tolvane/*.cpp src/common/*.cpp src/disk/*.cpp src/scan/*.cpp | grep -v _windows))
+sources=($(ls src/tolvane/*.cpp src/common/*.cpp src/platform/*.cpp src/disk/*.cpp src/scan/*.cpp | grep -v _windows))
 objects=("$folder/tolvane" -object "$folder/tolvane-scan" -object "$folder/tolvane_tests")
 llvm-cov-14 report "${objects[@]}" -instr-profile="$folder/tests.profdata" \
   -show-region-summary=false -show-instantiation-summary=false "${sources[@]}"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 namespace {

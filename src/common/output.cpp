@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

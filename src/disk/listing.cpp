@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "disk/layout.h"
 
 namespace tolvane {

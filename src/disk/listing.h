@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "common/exit_status.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "disk/layout.h"
 
 namespace tolvane {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/folders.h"
-#include "common/platform.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
 #include "scan/notes.h"
 
 namespace tolvane {

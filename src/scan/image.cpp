@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/array.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "disk/layout.h"
 #include "disk/listing.h"
 #include "scan/fixed.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "scan/cases.h"
 
 namespace tolvane {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "disk/layout.h"
 
 namespace tolvane {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "common/exit_status.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "scan/verdict.h"
 
 namespace tolvane {

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
-#include "common/folders.h"
-#include "common/platform.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
 
 #ifndef TOLVANE_VERSION
 #define TOLVANE_VERSION "unknown"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/array.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "scan/names.h"
 
 namespace tolvane {

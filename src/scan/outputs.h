@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/folders.h"
+#include "platform/folders.h"
 #include "scan/text.h"
 #include "scan/walk.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "common/diagnostic.h"
-#include "common/folders.h"
-#include "common/platform.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 namespace {

@@ -13,9 +13,9 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
-#include "common/folders.h"
+#include "platform/folders.h"
 #include "common/output.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "scan/image.h"
 #include "scan/json.h"
 #include "scan/lines.h"

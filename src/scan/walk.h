@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "common/folders.h"
+#include "platform/folders.h"
 #include "scan/text.h"
 
 namespace tolvane {

@@ -8,7 +8,7 @@
 
 #include "common/diagnostic.h"
 #include "common/output.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "disk/listing.h"
 
 namespace tolvane {

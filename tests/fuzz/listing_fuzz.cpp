@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/diagnostic.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "disk/listing.h"
 #include "fuzz/listing_oracle.h"
 #include "support/faulty_stream.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane::testing {
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "common/diagnostic.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "disk/listing.h"
 #include "support/process.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 #include "support/process.h"
 #include "support/process_internal.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

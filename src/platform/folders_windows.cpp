@@ -14,9 +14,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "common/folders.h"
-#include "common/platform.h"
-#include "common/windows_handle.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
+#include "platform/windows_handle.h"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 // The few calls that differ between operating systems, behind one set of names:
 // platform_posix.cpp and platform_windows.cpp, one of which a build compiles.
-// tolvane-scan's own calls (folders, the listings' files) are in
-// scan/system.h.
+// tolvane-scan's own calls (folders, the files it writes, the terminal's
+// width, the clock) are in platform/folders.h, which tolvane never links.
 #pragma once
 
 #include <cstddef>

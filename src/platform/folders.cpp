@@ -1,12 +1,12 @@
 // What the two folder files share.
-#include "common/folders.h"
+#include "platform/folders.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/array.h"
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/platform.h"
-#include "common/posix.h"
+#include "platform/platform.h"
+#include "platform/posix.h"
 
 #if defined(__APPLE__)
 #include <mach-o/dyld.h>

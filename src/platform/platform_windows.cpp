@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/platform.h"
-#include "common/windows_handle.h"
+#include "platform/platform.h"
+#include "platform/windows_handle.h"
 
 // The C runtime expands wildcards in the arguments before main() runs, as a
 // POSIX shell does before a program starts: cmd and PowerShell leave

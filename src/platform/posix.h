@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

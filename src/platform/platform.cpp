@@ -1,5 +1,5 @@
 // What the platform files share: pure text, the same on every system.
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

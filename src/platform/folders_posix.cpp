@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/folders.h"
-#include "common/platform.h"
-#include "common/posix.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
+#include "platform/posix.h"
 
 #if !defined(__wasi__)
 #include <signal.h>

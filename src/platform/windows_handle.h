@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/platform.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 
