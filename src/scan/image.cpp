@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "common/array.h"
-#include "platform/platform.h"
 #include "disk/layout.h"
 #include "disk/listing.h"
+#include "platform/platform.h"
 #include "scan/fixed.h"
 
 namespace tolvane {

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
-#include "platform/platform.h"
 #include "disk/layout.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 namespace {

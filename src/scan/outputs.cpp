@@ -445,6 +445,15 @@ bool put_in_place(const Outputs &outputs, OutputTree &tree, OutputFile &file, co
   return true;
 }
 
+// Remembers an image named as an operand, at `path`: no output replaces it.
+void remember_named_image(Outputs &outputs, const FileIdentity &identity, const char *path) {
+  NamedImages &named = outputs.named;
+  if (!make_room_for(&named.images, &named.room, named.count, 1)) out_of_memory();
+  named.images[named.count++] = NamedImage{identity, named.paths.length};
+  append(named.paths, path);
+  append(named.paths, "", 1);
+}
+
 }  // namespace
 
 void fold_name(Text &folded, const char *name, std::size_t length) {
@@ -498,14 +507,6 @@ void finish_outputs(Outputs &outputs) {
   std::free(outputs.named.images);
   release(outputs.named.paths);
   std::free(outputs.written.slots);
-}
-
-void remember_named_image(Outputs &outputs, const FileIdentity &identity, const char *path) {
-  NamedImages &named = outputs.named;
-  if (!make_room_for(&named.images, &named.room, named.count, 1)) out_of_memory();
-  named.images[named.count++] = NamedImage{identity, named.paths.length};
-  append(named.paths, path);
-  append(named.paths, "", 1);
 }
 
 bool is_output_folder(const Outputs &outputs, const FileIdentity &folder) {
@@ -644,8 +645,8 @@ void make_whole(Text &whole, const char *path) {
   }
 }
 
-bool files_stay_apart(const char *listings, const char *copies, char *const *operands, int count,
-                      Text &refused) {
+bool plan_outputs(Outputs &outputs, const char *listings, const char *copies, char *const *operands,
+                  int count, Text &refused) {
   if (listings != nullptr && copies != nullptr) {
     // One folder for both, as cp refuses to copy a folder into itself: by
     // their names made whole, before either is there, and by what they are.
@@ -671,12 +672,15 @@ bool files_stay_apart(const char *listings, const char *copies, char *const *ope
       return false;
     }
   }
-  if (count < 2) return true;
   for (int i = 0; i < count; ++i) {
     const char *const operand = operands[i];
     FileIdentity identity{0, 0};
     bool folder = false;
-    if (identity_of_path(operand, &identity, &folder) == 0 && folder) {
+    const bool there = identity_of_path(operand, &identity, &folder) == 0;
+    // An image named: no output takes its place, under any of its names.
+    if (there && !folder) remember_named_image(outputs, identity, operand);
+    if (count < 2) break;
+    if (there && folder) {
       add_message(refused, "with -o or --fixed, a folder must be named alone: '%s'", operand);
       return false;
     }
@@ -688,6 +692,7 @@ bool files_stay_apart(const char *listings, const char *copies, char *const *ope
       }
     }
   }
+  start_outputs(outputs, listings, copies);
   return true;
 }
 

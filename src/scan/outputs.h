@@ -90,14 +90,16 @@ struct Outputs {
   WrittenNames written;
 };
 
-// The plan of the outputs, before anything is made: under -o (`listings`) or
-// --fixed (`copies`), no two images may share a listing or a copy, and no
-// listing a copy: the two folders distinct (by their names made whole, and
-// by what they are where they are there already), one folder alone among
-// the `count` operands, or image files of distinct names. Says why in
-// `refused` when they would not stay apart.
-bool files_stay_apart(const char *listings, const char *copies, char *const *operands, int count,
-                      Text &refused);
+// The plan of the outputs, made from the options before anything is
+// written: under -o (`listings`) or --fixed (`copies`), no two images may
+// share a listing or a copy, and no listing a copy: the two folders
+// distinct (by their names made whole, and by what they are where they are
+// there already), one folder alone among the `count` operands, or image
+// files of distinct names. Says why in `refused` when they would not stay
+// apart; else remembers each image named, which no output may replace, and
+// sets the trees up (start_outputs).
+bool plan_outputs(Outputs &outputs, const char *listings, const char *copies, char *const *operands,
+                  int count, Text &refused);
 
 // The path made whole as far as its words tell, without asking the system:
 // "." names dropped, "name/.." dropped with its name, repeated and trailing
@@ -111,9 +113,6 @@ void make_whole(Text &whole, const char *path);
 // folder takes no file.
 void start_outputs(Outputs &outputs, const char *listings, const char *copies);
 void finish_outputs(Outputs &outputs);
-
-// Remembers an image named as an operand, at `path`: no output replaces it.
-void remember_named_image(Outputs &outputs, const FileIdentity &identity, const char *path);
 
 // True when `folder` is the top of one of the output trees: the walk leaves it out.
 bool is_output_folder(const Outputs &outputs, const FileIdentity &folder);

@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
-#include "platform/folders.h"
 #include "common/output.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "scan/image.h"
 #include "scan/json.h"
@@ -128,9 +128,11 @@ void tell_refusal(Teller &teller, const Text &refused, bool try_help) {
 // line refused is told instead. Returns the scan's status.
 ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
   const bool mirrored = options.output != nullptr || options.fixed != nullptr;
+  Outputs outputs;
   if (parsed != PARSED_RUN ||
-      (mirrored && !files_stay_apart(options.output, options.fixed, options.operands, options.count,
-                                     options.refused))) {
+      (mirrored && !plan_outputs(outputs, options.output, options.fixed, options.operands,
+                                 options.count, options.refused))) {
+    finish_outputs(outputs);
     tell_refusal(teller, options.refused, options.try_help);
     release(options.refused);
     std::free(options.operands);
@@ -141,24 +143,22 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
   check.discard = open_null_output();
   if (check.discard == nullptr) {
     write_error_text("tolvane-scan: cannot open the null device: %s\n", std::strerror(errno));
+    finish_outputs(outputs);
     std::free(options.operands);
     return SCAN_TROUBLE;
   }
   check.headered = options.headered;
   // With --json, a listing asked for is told as data too.
   check.keeps_sides = options.json && (options.sides || options.output != nullptr);
-  Outputs outputs;
   Run run{check, teller, outputs};
   const WalkCalls calls{&run, check_and_tell, walk_trouble, leaves_out};
   if (mirrored) {
     // A signal from now on takes the scan's new files with it.
     remove_new_files_on_signals();
-    start_outputs(outputs, options.output, options.fixed);
     check.outputs = &outputs;
   }
 
-  // What each operand is, looked up first: no output may take the place of an
-  // image named.
+  // What each operand is, looked up first.
   bool *const is_folder =
       static_cast<bool *>(std::calloc(static_cast<std::size_t>(options.count), sizeof(bool)));
   int *const failed =
@@ -167,8 +167,6 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
   for (int i = 0; i < options.count; ++i) {
     FileIdentity identity{0, 0};
     failed[i] = identity_of_path(options.operands[i], &identity, &is_folder[i]);
-    if (failed[i] == 0 && mirrored && !is_folder[i])
-      remember_named_image(outputs, identity, options.operands[i]);
   }
   Text path;
   for (int i = 0; i < options.count; ++i) {
