@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "image_builder.h"
 #include "large_image.h"
+#include "platform/platform.h"
 #include "support/broken_game.h"
 #include "support/process.h"
 #include "two_side_game.h"

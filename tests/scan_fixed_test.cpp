@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/new_files.h"
 #include "published_shapes.h"
 #include "scan/fixed.h"
 #include "support/faulty_stream.h"

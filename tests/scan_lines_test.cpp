@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "large_image.h"
+#include "platform/platform.h"
 #include "published_shapes.h"
 #include "scan/lines.h"
 #include "support/process.h"

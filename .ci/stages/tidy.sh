@@ -30,6 +30,6 @@ while read -r folder; do mingw_cxx+=("-extra-arg=-isystem$folder"); done < <(
 [ ${#mingw_cxx[@]} -gt 0 ] || { echo "no C++ headers of mingw-w64 found" >&2; exit 1; }
 # GCC's own options in that database (-Werror=stack-usage=) are unknown to clang.
 tidy build-tidy-win \
-  "$root/(src/platform/platform_windows|src/platform/folders_windows|tests/support/(process_windows|console_launcher))\.cpp" \
+  "$root/(src/platform/platform_windows|src/platform/scan_system_windows|tests/support/(process_windows|console_launcher))\.cpp" \
   "${mingw_cxx[@]}" -extra-arg=-Wno-unknown-warning-option ||
   { echo "clang-tidy found problems in the Windows code" >&2; exit 1; }

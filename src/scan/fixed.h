@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/folders.h"
+#include "platform/new_files.h"
 #include "platform/platform.h"
 #include "scan/notes.h"
 

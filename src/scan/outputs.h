@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "platform/folders.h"
+#include "platform/new_files.h"
 #include "scan/text.h"
 #include "scan/walk.h"
 

@@ -6,6 +6,7 @@
 #include "common/diagnostic.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace tolvane {
 namespace {

@@ -15,6 +15,7 @@
 #include "common/diagnostic.h"
 #include "common/output.h"
 #include "platform/folders.h"
+#include "platform/new_files.h"
 #include "platform/platform.h"
 #include "scan/image.h"
 #include "scan/json.h"

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "common/diagnostic.h"
-#include "platform/platform.h"
 #include "disk/listing.h"
+#include "platform/platform.h"
 #include "support/process.h"
 
 namespace tolvane::testing {

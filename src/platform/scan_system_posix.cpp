@@ -16,8 +16,10 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/new_files.h"
 #include "platform/platform.h"
 #include "platform/posix.h"
+#include "platform/terminal.h"
 
 #if !defined(__wasi__)
 #include <signal.h>

@@ -15,7 +15,9 @@
 #include <cwchar>
 
 #include "platform/folders.h"
+#include "platform/new_files.h"
 #include "platform/platform.h"
+#include "platform/terminal.h"
 #include "platform/windows_handle.h"
 
 namespace tolvane {

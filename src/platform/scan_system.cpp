@@ -1,5 +1,6 @@
-// What the two folder files share.
+// What the two files of the scan's calls to the system share.
 #include "platform/folders.h"
+#include "platform/new_files.h"
 
 #include <cerrno>
 #include <cstdlib>
