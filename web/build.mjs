@@ -58,10 +58,18 @@ for (const row of read(join(here, "..", "src", "scan", "cases.table")).split("\n
   const [word, , described] = row.split(" | ");
   caseWords[word] = described;
 }
-const script = read(join(here, "page.js")).replace(
-  "/* {{CASE_WORDS}} */ {}",
-  () => JSON.stringify(caseWords),
-);
+// The page's modules (page.js and page/), bundled into one classic script,
+// the cases' words put in where cards.js names them.
+const script = createRequire(join(modules, "x.js"))("esbuild").buildSync({
+  entryPoints: [join(here, "page.js")],
+  bundle: true,
+  format: "iife",
+  legalComments: "none",
+  charset: "utf8",
+  define: { CASE_WORDS_TABLE: JSON.stringify(caseWords) },
+  write: false,
+  logLevel: "error",
+}).outputFiles[0].text;
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 const policy = [
   "default-src 'none'",

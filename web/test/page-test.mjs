@@ -239,6 +239,9 @@ for (const [options, viewport] of [
       if (option === "verbose") await tab.evaluate(() => (document.getElementById("lines").open = true));
       await tab.click(`#${option}`);
     });
+  // An option changed leaves the keyboard's place on it, the verdict said.
+  if (options.length > 0 && (await tab.evaluate(() => document.activeElement?.id)) !== options.at(-1))
+    fail(`the keyboard's place moved from ${options.at(-1)} when it was changed`);
   const checked = async (id) => tab.isChecked(`#${id}`);
   const args = [];
   if (await checked("headered")) args.push("-H");

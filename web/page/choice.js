@@ -1,0 +1,71 @@
+// The choice of files: what is chosen, what the scan is given of it, and the
+// files read from the pickers and from what is dropped.
+
+// The chosen files: path -> File, a folder's files under its name. Files
+// chosen later are added to them, a file of the same path taking its place.
+// With the last scan and the verdicts it showed, in the walk's order.
+export const state = { chosen: new Map(), lastScan: null, shownImages: [] };
+
+// What the scan is given: a folder chosen alone, or files chosen alone, by
+// their names; anything else (several folders, folders and files) as the
+// folder that holds them all, the page's own: ".".
+export function operands() {
+  const tops = topNames([...state.chosen.keys()]);
+  const folders = topNames([...state.chosen.keys()].filter((path) => path.includes("/")));
+  if (folders.length === 0 || (folders.length === 1 && tops.length === 1)) return tops;
+  return ["."];
+}
+// The names at the top of `paths`, a folder's once, in order.
+export function topNames(paths) {
+  return [...new Set(paths.map((path) => path.split("/")[0]))].sort();
+}
+// An image's path as the page shows it: without the "./" of the page's folder.
+export const shownPath = (path) => (path.startsWith("./") ? path.slice(2) : path);
+// Where -o wrote an image's listing: its path below the folder named, or
+// its own name when it was named itself.
+export function listingName(path) {
+  const slash = path.indexOf("/");
+  return `${slash < 0 ? path : path.slice(slash + 1)}.txt`;
+}
+
+// The first bytes of a file, as many as four sides and a header hold: most
+// images whole. The browser takes about as long to read a byte of a file as
+// to read these, and as long again to hand a File to the worker, so each
+// file the scan checks is read once, here, all at once, and only a file
+// longer than that is handed on, for what a program reads past them.
+export const FIRST_BYTES = 16 + 4 * 65500;
+// A file the scan checks: a name that ends in .fds, in any case, or one
+// chosen alone, which the scan is given by name. Of the others nothing is read.
+export const checked = (path) => /\.fds$/i.test(path) || !path.includes("/");
+
+// Files from the pickers: a folder's under their path inside it.
+export function fromInput(input) {
+  const files = new Map([...input.files].map((file) => [file.webkitRelativePath || file.name, file]));
+  // The same file may be chosen again, and adds what it holds again.
+  input.value = "";
+  return files;
+}
+
+// Files and folders dropped: each folder read to its end, names under it.
+export async function fromDrop(items) {
+  const files = new Map();
+  const entries = [...items].map((item) => item.webkitGetAsEntry?.()).filter(Boolean);
+  const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+  const readAll = async (folder) => {
+    const reader = folder.createReader();
+    const all = [];
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (batch.length === 0) return all;
+      all.push(...batch);
+    }
+  };
+  const walk = async (entry, path) => {
+    if (entry.isFile) files.set(path, await fileOf(entry));
+    else if (entry.isDirectory)
+      for (const child of await readAll(entry)) await walk(child, `${path}/${child.name}`);
+  };
+  for (const entry of entries) await walk(entry, entry.name);
+  return files;
+}
+
