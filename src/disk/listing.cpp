@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "common/diagnostic.h"
-#include "platform/platform.h"
 #include "disk/layout.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "common/exit_status.h"
-#include "platform/platform.h"
 #include "disk/layout.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 

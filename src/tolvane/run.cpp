@@ -8,8 +8,8 @@
 
 #include "common/diagnostic.h"
 #include "common/output.h"
-#include "platform/platform.h"
 #include "disk/listing.h"
+#include "platform/platform.h"
 
 namespace tolvane {
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/diagnostic.h"
-#include "platform/platform.h"
 #include "disk/listing.h"
 #include "fuzz/listing_oracle.h"
+#include "platform/platform.h"
 #include "support/faulty_stream.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "image_format.h"
+#include "platform/platform.h"
 #include "support/process.h"
 
 namespace tolvane::testing {
