@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "support/broken_game.h"
 #include "support/process.h"
+#include "support/scan_run.h"
 #include "two_side_game.h"
 
 namespace tolvane::testing {
@@ -347,7 +348,14 @@ TEST(Cli, NamesItselfWhereNoPathCanBeTold) {
     fs::remove(name);
   }
   fs::current_path(was);
-  expect_result(got, "", "tolvane: Can't open disk image 'missing.fds'\n", 2);
+  // A sanitizer's runtime, which cannot tell the path either, says so in a
+  // line of its own ("==PID==WARNING: ..."): no line of the tool's.
+  std::string said;
+  for (const std::string &line : lines_of(got.err, got.line_end))
+    if (line.rfind("==", 0) != 0) said += line + "\n";
+  EXPECT_EQ(said, "tolvane: Can't open disk image 'missing.fds'\n");
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.status, 2);
 }
 
 TEST(Cli, ReaderThatLeavesIsALostListing) {

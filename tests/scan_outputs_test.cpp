@@ -474,9 +474,12 @@ TEST_F(ScanOutputs, EveryWayOfRenamingReplacesNothing) {
     SCOPED_TRACE(way.label);
     const std::string out = scratch_directory("renames-out");
     write_file(out + "/b.fds.txt", {'m', 'i', 'n', 'e'});
-    const RunResult scanned = run_shell(
-        std::string("strace -qq -f -o /dev/null ") + way.faults + " \"$0\" -o \"$1\" \"$2\"",
-        {out, games});
+    const RunResult scanned =
+        run_shell(std::string(
+                      // LeakSanitizer, in a sanitizer's build, cannot work under strace.
+                      "ASAN_OPTIONS=detect_leaks=0 strace -qq -f -o /dev/null ") +
+                      way.faults + " \"$0\" -o \"$1\" \"$2\"",
+                  {out, games});
     EXPECT_EQ(scanned.status, 2);
     EXPECT_EQ(scanned.err, with_line_ends("tolvane-scan: cannot write listing '" + out +
                                               "/b.fds.txt': a file that is no listing is there, "

@@ -25,7 +25,8 @@ void out_of_memory() {
 
 void append(Text &text, const char *bytes, std::size_t length) {
   reserve(text, length);
-  std::memcpy(text.data + text.length, bytes, length);
+  // No bytes may come from an empty text, whose data is null.
+  if (length > 0) std::memcpy(text.data + text.length, bytes, length);
   text.length += length;
   text.data[text.length] = '\0';
 }
