@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +15,8 @@
 #include "image_builder.h"
 #include "large_image.h"
 #include "published_shapes.h"
+#include "scan/outputs.h"
+#include "scan/text.h"
 #include "support/process.h"
 #include "support/scan_run.h"
 #include "support/scan_tree.h"
@@ -589,6 +592,32 @@ TEST_F(ScanOutputs, ANewFileIsNeverWrittenThroughALink) {
   EXPECT_EQ(scanned.status, 0) << scanned.err;
   EXPECT_EQ(read_whole(victim), "keep");
   EXPECT_EQ(read_whole(out + "/x.fds.txt"), run_tool({image}).out);
+}
+
+// Names folded as a file system blind to case folds them, where it says it
+// is: two outputs whose folded names are one are one file there.
+TEST_F(ScanOutputs, NamesFoldAsACaseBlindFileSystemFoldsThem) {
+  struct FoldCase {
+    const char *label;
+    const char *name;
+    const char *folded;
+  };
+  const FoldCase folds[] = {
+      {"ASCII", "Game (Japan).FDS.txt", "game (japan).fds.txt"},
+      {"Latin-1", "\xc3\x84\xc3\x96\xc3\x9c \xc3\x97", "\xc3\xa4\xc3\xb6\xc3\xbc \xc3\x97"},
+      {"Latin Extended-A", "\xc4\x80\xc4\xb2\xc5\x81\xc5\xb8", "\xc4\x81\xc4\xb3\xc5\x82\xc3\xbf"},
+      {"Greek", "\xce\xa3\xce\x91\xce\xa3", "\xcf\x83\xce\xb1\xcf\x83"},
+      {"Cyrillic", "\xd0\x82\xd0\x94\xd0\xaf", "\xd1\x92\xd0\xb4\xd1\x8f"},
+      {"lower case and other letters stay", "\xc3\xa4\xe3\x83\x87", "\xc3\xa4\xe3\x83\x87"},
+      {"bytes that are no UTF-8 stay", "\xc3 \xff", "\xc3 \xff"},
+  };
+  for (const FoldCase &c : folds) {
+    SCOPED_TRACE(c.label);
+    Text folded;
+    fold_name(folded, c.name, std::strlen(c.name));
+    EXPECT_EQ(std::string(folded.data, folded.length), c.folded);
+    release(folded);
+  }
 }
 
 }  // namespace
