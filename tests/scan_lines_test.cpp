@@ -98,19 +98,22 @@ TEST(ScanLines, TerminalShowsNoControlsFromAName) {
                 "tolvane-scan: 1 of 1 images need attention: 1 empty\n", 1);
 }
 
-// How many images the slow folder holds: enough for a scan of more than a
-// second on the fastest machine CI runs on (30 took 0.7 s on 15 cores).
+// How many images the slow folder holds for a scan of more than a second on
+// the fastest machine CI runs on (30 took 0.7 s on 15 cores). Where both
+// streams go to one terminal, which the test reads once the scan has ended,
+// their lines must fit what the terminal holds: 30 images there.
 constexpr int SLOW_IMAGES = 90;
+constexpr int TERMINAL_IMAGES = 30;
 
-// A folder whose scan runs past a second: links to one image of 32,800 sides
-// with 15 bytes appended, so that every image needs attention; their names
-// are short ("NN.fds").
-std::string slow_folder() {
+// A folder of `images` images whose scan runs long: links to one image of
+// 32,800 sides with 15 bytes appended, so that every image needs attention;
+// their names are short ("NN.fds").
+std::string slow_folder(int images) {
   std::string folder = scratch_directory("slow");
   const std::string first = folder + SEP + "10.fds";
   EXPECT_TRUE(write_large_image(first, 32800));
   std::ofstream(fs::u8path(first), std::ios::binary | std::ios::app) << "fifteen bytes!!";
-  for (int link = 11; link < 10 + SLOW_IMAGES; ++link)
+  for (int link = 11; link < 10 + images; ++link)
     fs::create_hard_link(fs::u8path(first),
                          fs::u8path(folder + SEP + std::to_string(link) + ".fds"));
   return folder;
@@ -163,7 +166,7 @@ class ScanLinesProgress : public ::testing::TestWithParam<ProgressCase> {};
 TEST_P(ScanLinesProgress, OnlyWhereNoLineCanCutIntoIt) {
   if (!is_posix()) GTEST_SKIP() << "a terminal for standard error alone is tested on POSIX";
   const ProgressCase &c = GetParam();
-  const std::string folder = slow_folder();
+  const std::string folder = slow_folder(SLOW_IMAGES);
   const std::string count =
       "tolvane-scan: " + std::to_string(SLOW_IMAGES) + " of " + std::to_string(SLOW_IMAGES) +
       " images need attention: " + std::to_string(SLOW_IMAGES) + " with bytes appended\n";
@@ -217,16 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
 // of the screen holds both progress text and a report line.
 TEST(ScanLines, ProgressNeverSharesALineOfTheScreen) {
   if (!is_posix()) GTEST_SKIP() << "a pseudo-terminal for both streams is tested on POSIX";
-  const std::string folder = slow_folder();
+  const std::string folder = slow_folder(TERMINAL_IMAGES);
   // Report lines shorter than the progress line, which would leave its end
   // showing if it were not blanked first.
   const RunResult scanned = run_scan_in(folder, {"."}, RunOptions::on_terminal());
   EXPECT_EQ(scanned.status, 1);
-  const std::string images = std::to_string(SLOW_IMAGES);
+  const std::string images = std::to_string(TERMINAL_IMAGES);
   std::vector<std::string> expected = {"tolvane-scan: " + images + " of " + images +
                                        " images need attention: " + images +
                                        " with bytes appended"};
-  for (int link = 10; link < 10 + SLOW_IMAGES; ++link) {
+  for (int link = 10; link < 10 + TERMINAL_IMAGES; ++link) {
     const std::string path = "./" + std::to_string(link) + ".fds";
     expected.push_back(path + ": status 0: 15 excessive bytes");
     expected.push_back(path +
