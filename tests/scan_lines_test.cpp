@@ -101,14 +101,16 @@ TEST(ScanLines, TerminalShowsNoControlsFromAName) {
 // How many images the slow folder holds for a scan of more than a second on
 // the fastest machine CI runs on (30 took 0.7 s on 15 cores). Where both
 // streams go to one terminal, which the test reads once the scan has ended,
-// their lines must fit what the terminal holds: 30 images there.
+// the lines must fit what the terminal holds: 30 images that need attention
+// there, and 90 sound ones, which say nothing, to make the scan as long.
 constexpr int SLOW_IMAGES = 90;
 constexpr int TERMINAL_IMAGES = 30;
 
-// A folder of `images` images whose scan runs long: links to one image of
-// 32,800 sides with 15 bytes appended, so that every image needs attention;
-// their names are short ("NN.fds").
-std::string slow_folder(int images) {
+// A folder whose scan runs long: `images` links to one image of 32,800 sides
+// with 15 bytes appended, so that each needs attention ("NN.fds"), and
+// `sound` links to one such image without them ("sNN.fds"), which passes in
+// silence.
+std::string slow_folder(int images, int sound = 0) {
   std::string folder = scratch_directory("slow");
   const std::string first = folder + SEP + "10.fds";
   EXPECT_TRUE(write_large_image(first, 32800));
@@ -116,6 +118,13 @@ std::string slow_folder(int images) {
   for (int link = 11; link < 10 + images; ++link)
     fs::create_hard_link(fs::u8path(first),
                          fs::u8path(folder + SEP + std::to_string(link) + ".fds"));
+  if (sound > 0) {
+    const std::string whole = folder + SEP + "s10.fds";
+    EXPECT_TRUE(write_large_image(whole, 32800));
+    for (int link = 11; link < 10 + sound; ++link)
+      fs::create_hard_link(fs::u8path(whole),
+                           fs::u8path(folder + SEP + "s" + std::to_string(link) + ".fds"));
+  }
   return folder;
 }
 
@@ -220,15 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
 // of the screen holds both progress text and a report line.
 TEST(ScanLines, ProgressNeverSharesALineOfTheScreen) {
   if (!is_posix()) GTEST_SKIP() << "a pseudo-terminal for both streams is tested on POSIX";
-  const std::string folder = slow_folder(TERMINAL_IMAGES);
+  const std::string folder = slow_folder(TERMINAL_IMAGES, SLOW_IMAGES);
   // Report lines shorter than the progress line, which would leave its end
   // showing if it were not blanked first.
   const RunResult scanned = run_scan_in(folder, {"."}, RunOptions::on_terminal());
   EXPECT_EQ(scanned.status, 1);
   const std::string images = std::to_string(TERMINAL_IMAGES);
-  std::vector<std::string> expected = {"tolvane-scan: " + images + " of " + images +
-                                       " images need attention: " + images +
-                                       " with bytes appended"};
+  std::vector<std::string> expected = {
+      "tolvane-scan: " + images + " of " + std::to_string(TERMINAL_IMAGES + SLOW_IMAGES) +
+      " images need attention: " + images + " with bytes appended"};
   for (int link = 10; link < 10 + TERMINAL_IMAGES; ++link) {
     const std::string path = "./" + std::to_string(link) + ".fds";
     expected.push_back(path + ": status 0: 15 excessive bytes");
@@ -247,7 +256,7 @@ TEST(ScanLines, ProgressNeverSharesALineOfTheScreen) {
     progress_lines += progress ? 1 : 0;
   }
   EXPECT_EQ(lines_of(scanned.out, "\n").size(), expected.size()) << scanned.out;
-  EXPECT_GT(scanned.out.find("\rtolvane-scan: "), 0U) << "no progress shown";
+  EXPECT_NE(scanned.out.find("\rtolvane-scan: "), std::string::npos) << "no progress shown";
   EXPECT_EQ(progress_lines, 0U) << "the progress line stays behind";
 }
 
