@@ -14,7 +14,8 @@ namespace {
 
 const char *reason(int error) {
   // A link where a folder must go is never followed: say so in plain words.
-  return error == ELOOP ? "a symbolic link is there, not followed" : std::strerror(error);
+  if (error == ELOOP) return "a symbolic link is there, not followed";
+  return error == FOLDER_MOVED ? "it was moved during the scan" : std::strerror(error);
 }
 
 // FNV-1a over `length` bytes, from `hash`.
@@ -91,16 +92,16 @@ void add_folded(const OutputTree &tree, Text &folded, const char *name, std::siz
 NameHashes hashes_of(const OutputTree &tree, const FileIdentity &folder, Text &folded) {
   cut(folded, 0);
   add_folded(tree, folded, tree.name.data, tree.name.length);
-  const std::size_t name_length = folded.length;
-  std::uint64_t by_folder = hash_number(hash_number(HASH_START, folder.device), folder.inode);
-  by_folder = hash_bytes(by_folder, folded.data, name_length);
+  const std::uint64_t by_folder =
+      hash_bytes(hash_number(hash_number(HASH_START, folder.device), folder.inode), folded.data,
+                 folded.length);
   cut(folded, 0);
   add_folded(tree, folded, tree.below.data, tree.below.length);
   append(folded, "/", 1);
   add_folded(tree, folded, tree.name.data, tree.name.length);
-  std::uint64_t by_path = hash_number(HASH_START, tree.number);
-  by_path = hash_bytes(by_path, folded.data, folded.length);
-  return NameHashes{nonzero(by_path), nonzero(by_folder ^ 0x9E3779B97F4A7C15u)};
+  const std::uint64_t by_path =
+      hash_bytes(hash_number(HASH_START, tree.number), folded.data, folded.length);
+  return NameHashes{nonzero(by_path), nonzero(by_folder)};
 }
 
 // What messages call the folder of `tree` whose path below its top is the
@@ -134,13 +135,8 @@ void fail_below(OutputTree &tree, const char *below, std::size_t length, const c
   tree.failed = true;
   cut(tree.failed_below, 0);
   append(tree.failed_below, below, length);
-  if (error == FOLDER_MOVED) {
-    add_message(messages, "cannot %s '%s': it was moved during the scan", doing,
-                show_folder(tree, below, length));
-  } else {
-    add_message(messages, "cannot %s '%s': %s", doing, show_folder(tree, below, length),
-                reason(error));
-  }
+  add_message(messages, "cannot %s '%s': %s", doing, show_folder(tree, below, length),
+              reason(error));
 }
 
 // Leaves the deepest level of `tree` for the one above it, climbing back to

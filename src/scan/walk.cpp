@@ -60,10 +60,12 @@ struct Levels {
   std::size_t held = 0;  // how many of the deepest are held open
 };
 
-// Hands the caller "cannot DOING 'PATH': REASON".
+// Hands the caller "cannot DOING 'PATH': REASON"; a folder that is not the
+// one the walk left is "moved during the scan".
 void say_trouble(const WalkCalls &calls, const char *doing, const char *path, int error) {
   Text message;
-  append_formatted(message, "cannot %s '%s': %s", doing, path, std::strerror(error));
+  append_formatted(message, "cannot %s '%s': %s", doing, path,
+                   error == FOLDER_MOVED ? "it was moved during the scan" : std::strerror(error));
   calls.trouble(calls.context, message.data, path);
   release(message);
 }
@@ -107,15 +109,7 @@ bool pop_level(const WalkCalls &calls, Levels &walk, Text &path) {
     Level &above = walk.levels[walk.count - 1];
     cut(path, above.path_length);
     const int error = climb_back(done.folder, above.identity, &above.folder);
-    if (error == FOLDER_MOVED) {
-      Text message;
-      append_formatted(message, "cannot go back up to folder '%s': it was moved during the scan",
-                       path.data);
-      calls.trouble(calls.context, message.data, path.data);
-      release(message);
-    } else if (error != 0) {
-      say_trouble(calls, "go back up to folder", path.data, error);
-    }
+    if (error != 0) say_trouble(calls, "go back up to folder", path.data, error);
     back = error == 0;
     if (back) ++walk.held;
   }
