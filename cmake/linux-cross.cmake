@@ -7,7 +7,16 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${TOLVANE_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${TOLVANE_TRIPLE}-g++)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${TOLVANE_TRIPLE})
+# The cross compiler's own libraries under /usr/TRIPLE, and the libraries
+# of Debian's packages of the target's architecture (multiarch: libarchive-dev:ARCH)
+# under /usr/lib/MULTIARCH, with the headers they share in /usr/include.
+# Debian names 32-bit x86's libraries i386-linux-gnu.
+set(CMAKE_FIND_ROOT_PATH /usr/${TOLVANE_TRIPLE} /)
+if(TOLVANE_TRIPLE STREQUAL "i686-linux-gnu")
+  set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+else()
+  set(CMAKE_LIBRARY_ARCHITECTURE ${TOLVANE_TRIPLE})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

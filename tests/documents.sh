@@ -163,12 +163,15 @@ chmod 755 "$work/locked/secret"
 [ "$status" = 2 ] && [ "$said" = "./whole.fds: OK" ] &&
   [ "$(cat "$work/locked.err")" = "tolvane-scan: cannot read folder './secret': Permission denied" ] ||
   fail "tolvane-scan on an unreadable folder: status $status, said" "$said" "$(cat "$work/locked.err")"
-# In a folder with no image it says nothing, writes nothing and exits 0.
+# In a folder with no image it says so, writes nothing and exits 1.
 mkdir "$work/none"
 rm -rf "$listings"
 for command in "$scan" "$keeping"; do
-  said=$(as_reader dash "$work/none" "$command" 2>&1) || fail "$command, in a folder with no image: exit status $?"
-  [ -z "$said" ] || fail "$command, in a folder with no image, said:" "$said"
+  status=0
+  said=$(as_reader dash "$work/none" "$command" 2>&1) || status=$?
+  [ "$status" = 1 ] || fail "$command, in a folder with no image: exit status $status"
+  [ "$said" = "tolvane-scan: no image found in '.': an image is a file whose name ends in .fds, in a folder or in a .zip or .7z archive" ] ||
+    fail "$command, in a folder with no image, said:" "$said"
 done
 [ ! -e "$listings" ] || fail "tolvane-scan -o made a folder for no listing"
 rmdir "$work/none"

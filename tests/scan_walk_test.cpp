@@ -183,7 +183,8 @@ TEST_F(ScanWalk, AWalkNeverGoesBackUpIntoAnotherFolder) {
   };
   Text path;
   const WalkCalls calls{&walked, walked_image, walked_trouble, leaves_nothing_out};
-  EXPECT_TRUE(walk_operand(calls, tree.c_str(), true, path));
+  std::size_t found = 0;
+  EXPECT_TRUE(walk_operand(calls, tree.c_str(), true, path, &found));
   release(path);
   EXPECT_EQ(walked.images, std::vector<std::string>{deep + SEP + "x.fds"});
   EXPECT_EQ(walked.troubles, std::vector<std::string>{"cannot go back up to folder '" + tree +

@@ -157,7 +157,8 @@ ExitStatus list_image(const Walk &walk, std::int64_t image_size) {
 }
 
 ExitStatus report_read_error(const Walk &walk, std::int64_t at, int reason) {
-  report(walk.reporter, at, "Can't read disk image '%s': %s\n", walk.path, std::strerror(reason));
+  report(walk.reporter, at, "Can't read disk image '%s': %s\n", walk.path,
+         read_failure_reason(reason));
   return EXIT_READ_ERROR;
 }
 

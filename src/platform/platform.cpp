@@ -1,7 +1,22 @@
 // What the platform files share: pure text, the same on every system.
 #include "platform/platform.h"
 
+#include <cstring>
+
 namespace tolvane {
+
+const char *read_failure_reason(int error) {
+  switch (error) {
+    case READ_ENTRY_DAMAGED: return "the archive holds it damaged";
+    case READ_ENTRY_CHECKSUM: return "its bytes do not match the archive's checksum of them";
+    case READ_ENTRY_CUT: return "the archive ends within it";
+    case READ_ENTRY_ENCRYPTED: return "the archive holds it encrypted";
+    case READ_ENTRY_UNSUPPORTED: return "the archive packs it by a method the scan cannot unpack";
+    case READ_ENTRY_OVERLONG: return "it unpacks past the size the archive gives it";
+    case READ_ENTRY_SHORT: return "it unpacks short of the size the archive gives it";
+    default: return std::strerror(error);
+  }
+}
 
 bool is_pty_pipe_name(const char *name) {
   const auto skip = [&name](const char *word) {

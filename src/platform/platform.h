@@ -55,10 +55,27 @@ void close_image(ImageFile &image);
 
 // Reads up to `size` bytes at `offset` of an image into `buffer` and returns
 // how many came: fewer only at the image's end, or where a read failed, when
-// `*error` is set to the system's reason (EIO where it gives none); else
-// `*error` is 0.
+// `*error` is set to the system's reason (EIO where it gives none) or the
+// reader's own (a ReadFault); else `*error` is 0.
 using ReadAt = std::size_t (*)(void *context, std::int64_t offset, void *buffer, std::size_t size,
                                int *error);
+
+// Reasons a reader gives of its own where no call of the system failed: an
+// archive's entry that cannot be read as the archive holds it. Negative, so
+// that no system's error number is one.
+enum ReadFault : int {
+  READ_ENTRY_DAMAGED = -1,      // the archive holds it damaged
+  READ_ENTRY_CHECKSUM = -2,     // its bytes do not match the archive's checksum of them
+  READ_ENTRY_CUT = -3,          // the archive ends within it
+  READ_ENTRY_ENCRYPTED = -4,    // the archive holds it encrypted
+  READ_ENTRY_UNSUPPORTED = -5,  // packed by a method the scan cannot unpack
+  READ_ENTRY_OVERLONG = -6,     // it unpacks past the size the archive gives it
+  READ_ENTRY_SHORT = -7,        // it unpacks short of the size the archive gives it
+};
+
+// The words for the reason `error` of a failed read: the system's for its
+// error numbers, the reader's own for a ReadFault.
+const char *read_failure_reason(int error);
 
 // Where the walk reads an image from: an image file, or (for the tests) any
 // source of bytes. A null `read_at` is no image at all.

@@ -67,7 +67,7 @@ void deny_cure(Notes &notes) {
 }
 
 const char *copy_failure(int error) {
-  return error == IMAGE_CHANGED ? "the image changed during the copy" : std::strerror(error);
+  return error == IMAGE_CHANGED ? "the image changed during the copy" : read_failure_reason(error);
 }
 
 }  // namespace tolvane

@@ -10,6 +10,7 @@
 #include "disk/layout.h"
 #include "disk/listing.h"
 #include "platform/platform.h"
+#include "scan/archives.h"
 #include "scan/fixed.h"
 
 namespace tolvane {
@@ -197,7 +198,7 @@ void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
   const int unread = plan_copy(image, span, plan);
   if (unread != 0) {
     add_message(verdict.troubles, "cannot write copy '%s': reading the image failed: %s",
-                shown_file(tree, place.path, place.below_start), std::strerror(unread));
+                shown_file(tree, place.path, place.below_start), read_failure_reason(unread));
     return;
   }
   if (!plan.due) return;
@@ -243,17 +244,31 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   cut(verdict.troubles, 0);
   clear(verdict.copy);
   ImageFile file;
-  const bool opened = place.folder != nullptr ? open_image_in(place.folder, place.name, file)
-                                              : open_image(place.operand, file);
+  // An archive's entry is read whole first: a fault there is the image's
+  // read failure, from its first byte.
+  int entry_fault = 0;
+  bool opened = true;
+  if (place.entry != nullptr) {
+    entry_fault = read_entry(place.archive, *place.entry, &file.size);
+  } else {
+    opened = place.folder != nullptr ? open_image_in(place.folder, place.name, file)
+                                     : open_image(place.operand, file);
+  }
+  const ImageReader source_reader =
+      place.entry != nullptr ? archive_reader(place.archive) : reader_of(file);
   // Its first bytes, read once, tell of a header and hold the first side's.
-  FrontCache front{opened ? reader_of(file) : ImageReader{nullptr, nullptr}, {}, 0, 0};
-  const ImageReader image = opened ? start_front(front, file.size) : front.image;
-  const Span span = span_of(image, file.size, check.headered);
+  FrontCache front{opened ? source_reader : ImageReader{nullptr, nullptr}, {}, 0, 0};
+  const ImageReader image =
+      opened && entry_fault == 0 ? start_front(front, file.size) : front.image;
+  Span span = span_of(image, entry_fault == 0 ? file.size : 0, check.headered);
+  if (entry_fault != 0) span.front.read_error = entry_fault;
   verdict.listed_from = span.start;
   Outputs *const outputs = check.outputs;
-  // What no output may take the place of, under any of its names.
-  // Kept apart from the file, which is closed before its listing takes its place.
-  const FileIdentity identity = file.identity;
+  // What no output may take the place of, under any of its names (for an
+  // entry, its archive). Kept apart from the file, which is closed before its
+  // listing takes its place.
+  const FileIdentity identity =
+      place.entry != nullptr ? archive_identity(place.archive) : file.identity;
   const FileIdentity *const source = opened ? &identity : nullptr;
   OutputFile listing{};
   bool listed = false;

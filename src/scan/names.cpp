@@ -7,13 +7,26 @@
 
 namespace tolvane {
 
-bool has_image_name(const char *name) {
+namespace {
+
+// True when `name` ends in `suffix`, a lower-case ASCII one, in any case.
+bool ends_in(const char *name, const char *suffix) {
   const std::size_t length = std::strlen(name);
-  if (length < 4) return false;
-  const char *const end = name + length - 4;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return end[0] == '.' && lower(end[1]) == 'f' && lower(end[2]) == 'd' && lower(end[3]) == 's';
+  const std::size_t suffix_length = std::strlen(suffix);
+  if (length < suffix_length) return false;
+  const char *const end = name + length - suffix_length;
+  for (std::size_t i = 0; i < suffix_length; ++i) {
+    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] + 32) : end[i];
+    if (c != suffix[i]) return false;
+  }
+  return true;
 }
+
+}  // namespace
+
+bool has_image_name(const char *name) { return ends_in(name, ".fds"); }
+
+bool has_archive_name(const char *name) { return ends_in(name, ".zip") || ends_in(name, ".7z"); }
 
 const char *last_name(const char *path) {
   const char *name = path;

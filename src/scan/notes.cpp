@@ -208,10 +208,13 @@ Span span_of(const ImageReader &image, std::int64_t size, bool past_header) {
 const char READING_FAILED_NOTE[] =
     "reading failed: the medium is at fault, not the image; copy it off and scan the copy";
 
+const char ARCHIVE_FAILED_NOTE[] =
+    "reading failed: the archive is at fault, not the image; get a sound copy of the archive";
+
 Notes find_notes(const ImageReader &image, const Front &front, const ImageOutcome &outcome) {
   Notes notes{};
   Reader reader{image, outcome.start, 0, -1};
-  if (outcome.size == 0) {
+  if (outcome.size == 0 && front.read_error == 0) {
     // Nothing to walk: an empty file, or a header with nothing after it.
     if (front.headered && outcome.start > 0 && front.sides != 0)
       add(notes, CASE_HEADER, "its 16-byte header's side count is %d, but 0 follow it",
@@ -241,7 +244,10 @@ Notes find_notes(const ImageReader &image, const Front &front, const ImageOutcom
       notes.read_error_at = reader.error_at;
     }
   }
-  if (outcome.status == EXIT_READ_ERROR || notes.read_error != 0)
+  // A reason of the reader's own is an archive's fault, not the medium's.
+  if (front.read_error < 0 || notes.read_error < 0)
+    add(notes, CASE_UNREADABLE, "%s", ARCHIVE_FAILED_NOTE);
+  else if (outcome.status == EXIT_READ_ERROR || notes.read_error != 0)
     add(notes, CASE_UNREADABLE, "%s", READING_FAILED_NOTE);
   return notes;
 }

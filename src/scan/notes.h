@@ -68,5 +68,7 @@ extern const char CUT_CURE[];
 
 // The note of an image whose reading failed.
 extern const char READING_FAILED_NOTE[];
+// The note on an archive's entry that cannot be read as the archive holds it.
+extern const char ARCHIVE_FAILED_NOTE[];
 
 }  // namespace tolvane

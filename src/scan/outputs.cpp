@@ -524,7 +524,8 @@ bool start_output(OutputTree &tree, const ImagePlace &place, OutputFile &file, T
   const std::size_t below_start = place.below_start;
   const char *const name = place.name;
   name_output(tree, name);
-  if (place.folder != nullptr && tree.suffix[0] != '\0' && beside_folder(place, tree.name.data)) {
+  if ((place.folder != nullptr || place.entry != nullptr) && tree.suffix[0] != '\0' &&
+      beside_folder(place, tree.name.data)) {
     // Its listing would take the path of that folder's listings.
     add_message(messages, "'%s' and the folder '%s%s' would share a listing", path.data, path.data,
                 tree.suffix);

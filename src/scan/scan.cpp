@@ -34,13 +34,15 @@ struct Teller {
   Sink sink;
   Tally tally;
   Progress progress;
-  bool lost = false;  // standard output took a line no more: the scan stops
+  bool lost = false;           // standard output took a line no more: the scan stops
+  unsigned long troubles = 0;  // how many the scan said of its own
 };
 
 // Tells the scan's own trouble: the scan goes on, and ends in status 2.
 void say(Teller &teller, const char *message, const char *path) {
   teller.sink.trouble(teller.sink.context, message, path);
   teller.tally.trouble = true;
+  ++teller.troubles;
 }
 
 // Tells and counts one image's verdict, and its trouble. False once
@@ -79,6 +81,19 @@ struct Run {
   Teller &teller;
   Outputs &outputs;
 };
+
+// Tells that `place`, a folder or an archive named, or the scan as a whole,
+// held no image: status 1, as the scan that looked into nothing is not sound.
+void say_none_found(Teller &teller, const char *place) {
+  Text message;
+  append_formatted(message,
+                   "no image found in '%s': an image is a file whose name ends in .fds, "
+                   "in a folder or in a .zip or .7z archive",
+                   place);
+  teller.sink.trouble(teller.sink.context, message.data, place);
+  teller.tally.found_none = true;
+  release(message);
+}
 
 bool check_and_tell(void *context, const ImagePlace &place) {
   Run &run = *static_cast<Run *>(context);
@@ -175,7 +190,13 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
       cannot_access(teller, options.operands[i], failed[i]);
       continue;
     }
-    if (!walk_operand(calls, options.operands[i], is_folder[i], path)) break;
+    // A place whose walk had trouble may hold images the walk could not reach.
+    std::size_t found = 0;
+    const unsigned long troubles = teller.troubles;
+    const bool going = walk_operand(calls, options.operands[i], is_folder[i], path, &found);
+    if (going && found == 0 && teller.troubles == troubles)
+      say_none_found(teller, options.operands[i]);
+    if (!going) break;
   }
 
   release(path);

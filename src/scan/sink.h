@@ -17,12 +17,14 @@ struct Tally {
   unsigned long copies = 0;              // fixed copies checked
   unsigned long failing_copies = 0;      // those that still need attention
   bool trouble = false;
+  bool found_none = false;  // a folder or an archive named, or the scan, held no image
 };
 
 // Counts one image's verdict.
 void count(Tally &tally, const Verdict &verdict);
 
-// The scan's status: trouble above attention above sound.
+// The scan's status: trouble above attention (or a place with no image)
+// above sound.
 ScanStatus status_of(const Tally &tally);
 
 struct Sink {

@@ -126,10 +126,87 @@ const Level *level_of(const Levels &walk, const FileIdentity &identity) {
   return nullptr;
 }
 
+// Walks the archive `name` in `folder` (null: the operand `name`), at
+// `path`, as a folder of its entries: each image among them, in the order of
+// their paths name by name, is handed over with the archive, under the
+// archive's path joined with its own as a folder's would be. An archive in
+// it is an entry like any other, not opened. False when the caller stopped
+// the walk.
+bool walk_archive(const WalkCalls &calls, Folder *folder, const char *name, Text &path,
+                  std::size_t below_start, std::size_t *found) {
+  Text reason;
+  Text stopped;
+  const ArchiveEntry *entries = nullptr;
+  std::size_t count = 0;
+  Archive *const archive = open_archive(folder, name, &entries, &count, reason, stopped);
+  if (archive == nullptr) {
+    Text message;
+    append_formatted(message, "cannot read archive '%s': %s", path.data, reason.data);
+    calls.trouble(calls.context, message.data, path.data);
+    release(message);
+    release(reason);
+    release(stopped);
+    return true;
+  }
+  const std::size_t archive_length = path.length;
+  bool going = true;
+  for (std::size_t i = 0; going && i < count; ++i) {
+    const ArchiveEntry &entry = entries[i];
+    const char *const slash = std::strrchr(entry.path, '/');
+    const char *const entry_name = slash != nullptr ? slash + 1 : entry.path;
+    if (entry.is_folder || !has_image_name(entry_name)) continue;
+    ++*found;
+    cut(path, archive_length);
+    // Its names, each after the platform's separator.
+    for (const char *part = entry.path;;) {
+      const char *const end = std::strchr(part, '/');
+      append(path, &PATH_SEPARATOR, 1);
+      append(path, part, end != nullptr ? static_cast<std::size_t>(end - part) : std::strlen(part));
+      if (end == nullptr) break;
+      part = end + 1;
+    }
+    if (!entry.plain_path) {
+      // Such a name would put its outputs outside their trees, or name
+      // no file this system can make: unzip and bsdtar refuse it too.
+      Text message;
+      append_formatted(message,
+                       "cannot check '%s': its name in the archive is no plain path within it",
+                       path.data);
+      calls.trouble(calls.context, message.data, path.data);
+      release(message);
+      continue;
+    }
+    ImagePlace place{nullptr,
+                     path.data + path.length - std::strlen(entry_name),
+                     nullptr,
+                     path,
+                     below_start,
+                     nullptr,
+                     0};
+    place.archive = archive;
+    place.entry = &entry;
+    place.archive_entries = entries;
+    place.archive_entry_count = count;
+    going = calls.image(calls.context, place);
+  }
+  cut(path, archive_length);
+  if (going && stopped.length > 0) {
+    Text message;
+    append_formatted(message, "cannot read archive '%s' to its end: %s", path.data, stopped.data);
+    calls.trouble(calls.context, message.data, path.data);
+    release(message);
+  }
+  close_archive(archive);
+  release(reason);
+  release(stopped);
+  return going;
+}
+
 // Walks the folder held as `top`, at `path`, and every folder below it. A
 // symbolic link to a folder is not followed, so no walk can loop or leave
 // the tree. False when the caller stopped the walk.
-bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t below_start) {
+bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t below_start,
+                 std::size_t *found) {
   Levels walk;
   bool going = true;
   push_level(calls, walk, top, path);
@@ -164,9 +241,12 @@ bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t be
         push_level(calls, walk, inner, path);
       }
     } else if (has_image_name(entry.name)) {
+      ++*found;
       const ImagePlace place{level.folder, entry.name,    nullptr,    path,
                              below_start,  level.entries, level.count};
       going = calls.image(calls.context, place);
+    } else if (has_archive_name(entry.name)) {
+      going = walk_archive(calls, level.folder, entry.name, path, below_start, found);
     }
   }
   // A walk stopped, or left, lets every folder still on its way go.
@@ -182,16 +262,35 @@ bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t be
 }  // namespace
 
 bool beside_folder(const ImagePlace &place, const char *name) {
+  if (place.entry != nullptr) {
+    // The folder of that name beside the entry in its archive.
+    Text wanted;
+    const char *const slash = std::strrchr(place.entry->path, '/');
+    if (slash != nullptr) {
+      append(wanted, place.entry->path, static_cast<std::size_t>(slash + 1 - place.entry->path));
+    }
+    append(wanted, name);
+    const bool found =
+        archive_has_folder(place.archive_entries, place.archive_entry_count, wanted.data);
+    release(wanted);
+    return found;
+  }
   const FolderEntry wanted{const_cast<char *>(name), true};
   const auto *const found = static_cast<const FolderEntry *>(
       std::bsearch(&wanted, place.siblings, place.sibling_count, sizeof wanted, by_name));
   return found != nullptr && found->is_folder;
 }
 
-bool walk_operand(const WalkCalls &calls, const char *operand, bool is_folder, Text &path) {
+bool walk_operand(const WalkCalls &calls, const char *operand, bool is_folder, Text &path,
+                  std::size_t *found) {
   cut(path, 0);
   append(path, operand);
+  // Paths below a folder or an archive start after it and its separator.
+  const std::size_t below_start = path.length + (ends_folder_part(path) ? 0 : 1);
+  if (!is_folder && has_archive_name(operand))
+    return walk_archive(calls, nullptr, operand, path, below_start, found);
   if (!is_folder) {
+    ++*found;
     // An image named alone: its outputs are called by its own name.
     const char *const name = last_name(operand);
     const ImagePlace place{nullptr, name, operand, path, static_cast<std::size_t>(name - operand),
@@ -204,9 +303,7 @@ bool walk_operand(const WalkCalls &calls, const char *operand, bool is_folder, T
     say_trouble(calls, "read folder", operand, failed);
     return true;
   }
-  // Paths below the folder start after it and its separator.
-  const std::size_t below_start = path.length + (ends_folder_part(path) ? 0 : 1);
-  return walk_folder(calls, top, path, below_start);
+  return walk_folder(calls, top, path, below_start, found);
 }
 
 }  // namespace tolvane

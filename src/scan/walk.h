@@ -1,12 +1,14 @@
 // The operands and the folders below them, walked by descriptor: each folder
 // read and its names sorted, each image handed to the caller with the folder
-// it is opened from. The walk only finds; it reads no image and writes
-// nothing.
+// it is opened from; a zip or 7z archive walked as a folder of its entries,
+// each image among them handed over with the archive. The walk only finds;
+// it reads no image and writes nothing.
 #pragma once
 
 #include <cstddef>
 
 #include "platform/folders.h"
+#include "scan/archives.h"
 #include "scan/text.h"
 
 namespace tolvane {
@@ -21,6 +23,12 @@ struct ImagePlace {
   // The names beside it in its folder, sorted byte by byte (none for an operand).
   const FolderEntry *siblings;
   std::size_t sibling_count;
+  // An archive's entry: the archive it is read from, the entry, and every
+  // entry of the archive, sorted (none for a file).
+  Archive *archive = nullptr;
+  const ArchiveEntry *entry = nullptr;
+  const ArchiveEntry *archive_entries = nullptr;
+  std::size_t archive_entry_count = 0;
 };
 
 // True when the folder of `place` holds a folder called `name`.
@@ -39,9 +47,11 @@ struct WalkCalls {
 };
 
 // Walks what `operand` names: the images in a folder and the folders below
-// it, in the order of their names byte by byte, or the image itself.
-// `is_folder` says which it is. `path` is the walk's room for the paths it
-// makes. False when the caller stopped the walk.
-bool walk_operand(const WalkCalls &calls, const char *operand, bool is_folder, Text &path);
+// it, in the order of their names byte by byte, the images in an archive in
+// the same order, or the image itself. `is_folder` says whether it is a
+// folder. `path` is the walk's room for the paths it makes; `*found` counts
+// the images found. False when the caller stopped the walk.
+bool walk_operand(const WalkCalls &calls, const char *operand, bool is_folder, Text &path,
+                  std::size_t *found);
 
 }  // namespace tolvane

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Builds the archive library tolvane-scan reads zip and 7z with, for a
+# target Debian 12 has no binary package of it for (Windows with mingw-w64,
+# macOS and WebAssembly with zig, riscv64 and s390x with Debian's cross
+# compilers): libarchive, and the zlib and liblzma its readers unpack deflate
+# and LZMA with, each from Debian 12's own source package, as static
+# libraries and their headers in PREFIX. Nothing else is built in: no
+# crypto, network, XML or other compression library (the builds' options
+# below), and the programs take from the libraries only the readers they
+# call; the test program also takes the writers, to make its archives.
+#
+# The sources come by apt-get source, from a list of Debian's deb-src lines
+# of its own (the machine's apt set-up is not changed): apt checks the
+# archive's signature on the index, and the index's checksums of the .dsc
+# and its tarballs; dpkg-source applies Debian's patches, its security
+# fixes among them. The versions are pinned here, and only here. When Debian
+# publishes a newer one, the older leaves deb.debian.org: this script then
+# fails to fetch it, and the pin is to be raised to the version it names.
+#
+# Usage: tools/build-archive-library.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]
+#   The arguments after PREFIX go to each library's configuration (zig's
+#   toolchain files take -DTOLVANE_ZIG=... and the like). The sources are
+#   kept in TOLVANE_ARCHIVE_SOURCES (default: PREFIX/sources), and fetched
+#   only when missing. PREFIX is built once for these versions.
+# Needs: apt-get install cmake make dpkg-dev (dpkg-source), and the target's
+# compiler.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+libarchive_version=3.6.2-1+deb12u5
+zlib_version=1:1.2.13.dfsg-1+deb12u1
+xz_version=5.4.1-1+deb12u2
+
+toolchain=${1:?usage: tools/build-archive-library.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]}
+prefix=${2:?usage: tools/build-archive-library.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]}
+shift 2
+toolchain=$(cd "$(dirname "$toolchain")" && pwd)/$(basename "$toolchain")
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
+stamp="$prefix/built $libarchive_version $zlib_version $xz_version"
+stamp=${stamp//:/_}
+if [ -e "$stamp" ]; then
+  echo "build-archive-library.sh: $prefix holds libarchive $libarchive_version"
+  exit 0
+fi
+sources=${TOLVANE_ARCHIVE_SOURCES:-$prefix/sources}
+mkdir -p "$sources"
+sources=$(cd "$sources" && pwd)
+
+# The source packages, each unpacked with Debian's patches applied.
+upstream() { local version=${1#*:}; echo "${version%-*}"; }
+libarchive_source=$sources/libarchive-$(upstream "$libarchive_version")
+zlib_source=$sources/zlib-$(upstream "$zlib_version")
+xz_source=$sources/xz-utils-$(upstream "$xz_version")
+if [ ! -d "$libarchive_source" ] || [ ! -d "$zlib_source" ] || [ ! -d "$xz_source" ]; then
+  apt_state=$sources/apt
+  mkdir -p "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  cat >"$apt_state/sources.list" <<EOF
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
+  apt_options=(-o "Dir::Etc::SourceList=$apt_state/sources.list" -o Dir::Etc::SourceParts=/dev/null
+    -o "Dir::State::Lists=$apt_state/lists" -o "Dir::Cache=$apt_state/cache"
+    -o APT::Sandbox::User=root)
+  apt-get "${apt_options[@]}" -q update >/dev/null
+  (cd "$sources" && apt-get "${apt_options[@]}" -q source "libarchive=$libarchive_version" \
+    "zlib=$zlib_version" "xz-utils=$xz_version" >/dev/null)
+fi
+
+work=$prefix/work
+rm -rf "$work"
+mkdir -p "$work" "$prefix/lib" "$prefix/include"
+configure() {
+  local source=$1 build=$2
+  shift 2
+  cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON "$@" >/dev/null
+}
+
+# zlib: its own files, compiled by a list of ours (its CMake build also
+# makes a shared library and examples).
+configure tools/third-party/zlib "$work/zlib" -DZLIB_SOURCE="$zlib_source" "$@"
+cmake --build "$work/zlib" -j2 >/dev/null
+cp "$work/zlib/libz.a" "$prefix/lib/"
+cp "$zlib_source/zlib.h" "$zlib_source/zconf.h" "$prefix/include/"
+
+# liblzma alone, without threads (the scan reads one entry at a time), with
+# xz's own build.
+configure "$xz_source" "$work/xz" -DENABLE_THREADS=OFF "$@"
+cmake --build "$work/xz" -j2 --target liblzma >/dev/null
+cp "$work/xz/liblzma.a" "$prefix/lib/"
+cp -r "$xz_source/src/liblzma/api/lzma.h" "$xz_source/src/liblzma/api/lzma" "$prefix/include/"
+
+# libarchive with zlib and liblzma alone: no other library, no programs, no tests.
+off=()
+for option in MBEDTLS NETTLE OPENSSL LIBB2 LZ4 LZO ZSTD BZip2 LIBXML2 EXPAT PCREPOSIX PCRE2POSIX \
+  LIBGCC CNG TAR CPIO CAT XATTR ACL ICONV TEST INSTALL; do
+  off+=("-DENABLE_$option=OFF")
+done
+configure "$libarchive_source" "$work/libarchive" "${off[@]}" -DENABLE_ZLIB=ON -DENABLE_LZMA=ON \
+  -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+  -DLIBLZMA_LIBRARY="$prefix/lib/liblzma.a" -DLIBLZMA_INCLUDE_DIR="$prefix/include" \
+  -DPOSIX_REGEX_LIB=NONE -DLIBLZMA_HAS_AUTO_DECODER=ON -DLIBLZMA_HAS_EASY_ENCODER=ON -DLIBLZMA_HAS_LZMA_PRESET=ON "$@"
+cmake --build "$work/libarchive" -j2 --target archive_static >/dev/null
+cp "$(find "$work/libarchive" -name 'libarchive*.a' | head -n 1)" "$prefix/lib/libarchive.a"
+cp "$libarchive_source/libarchive/archive.h" "$libarchive_source/libarchive/archive_entry.h" \
+  "$prefix/include/"
+rm -rf "$work"
+touch "$stamp"
+echo "build-archive-library.sh: libarchive $libarchive_version, zlib $zlib_version and liblzma $xz_version in $prefix"
