@@ -6,14 +6,20 @@
 # at most 0.2 of the bare loop's time. The images are hard links to one
 # typical image, so the folder costs one image's room and every program reads
 # the same cached blocks.
-# Usage: collection.sh SCAN TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY
+# Then the same 2,000 images as a ROM manager's set keeps them, a zip each
+# (deflated), through the scan and through the floor of reading archives:
+# a plain C program that opens each with the same library and reads each
+# entry once to its end; a guard: the scan at most 1.2 times that floor. And
+# the memory of 20,000 archives in 100 folders against that of as many
+# images: at most 256 KiB more (the one entry held at a time).
+# Usage: collection.sh SCAN TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY ARCHIVE_MAKER ARCHIVE_FLOOR
 #
 # Instructions are callgrind's: the scan's over the whole folder; a loop's as
 # one process's count on one image times the images, the shell's own work
 # left out (which only flatters the loops). Times are medians by hyperfine.
 # With TOLVANE_BENCH_STRICT=1 a scan over its guard fails the run.
 set -euo pipefail
-scan=$1 tool=$2 floor=$3 maker=$4 work=$5
+scan=$1 tool=$2 floor=$3 maker=$4 work=$5 archive_maker=$6 archive_floor=$7
 for needed in hyperfine valgrind strace /usr/bin/time; do
   command -v "$needed" >/dev/null || { echo "collection.sh: $needed is needed (apt-get install hyperfine valgrind strace time)" >&2; exit 1; }
 done
@@ -83,6 +89,39 @@ rm -rf "$work/many" "$work/peak-listings"
 memory_verdict=ok
 [ "$bytes_per_output" -le 64 ] || memory_verdict=OVER
 
+# The set of archives: hard links to one zip of the typical image.
+zipped=$work/zipped
+rm -rf "$zipped"
+mkdir -p "$zipped"
+"$archive_maker" "$work/one.fds" "game.fds" "$work/one.zip"
+for i in $(seq -w 1 "$images"); do ln "$work/one.zip" "$zipped/game-$i.zip"; done
+[ "$("$scan" -v "$zipped" | grep -c ': OK$')" = "$images" ] ||
+  { echo "collection.sh: tolvane-scan does not find $images sound images in their zips" >&2; exit 1; }
+hyperfine -N --warmup 1 --runs 10 --export-csv "$csv.zipped" --output=null \
+  "$scan $zipped" >/dev/null 2>&1
+hyperfine --shell=sh --warmup 1 --runs 10 --export-csv "$csv.zip-floor" --output=null \
+  "$(printf '%q %q/*.zip' "$archive_floor" "$zipped")" >/dev/null 2>&1
+t_zipped=$(median "$csv.zipped" 1)
+t_zip_floor=$(median "$csv.zip-floor" 1)
+zip_ratio=$(awk -v a="$t_zipped" -v b="$t_zip_floor" 'BEGIN {printf "%.3f", a / b}')
+zip_verdict=ok
+awk -v r="$zip_ratio" 'BEGIN {exit !(r <= 1.2)}' || zip_verdict=OVER
+# Memory: 20,000 archives in 100 folders, against 20,000 images so kept.
+mkdir -p "$work/many-zips/001"
+for i in $(seq -w 1 200); do ln "$work/one.zip" "$work/many-zips/001/g$i.zip"; done
+for f in $(seq -w 2 100); do cp -al "$work/many-zips/001" "$work/many-zips/$f"; done
+mkdir -p "$work/many-images/001"
+for i in $(seq -w 1 200); do ln "$work/one.fds" "$work/many-images/001/g$i.fds"; done
+for f in $(seq -w 2 100); do cp -al "$work/many-images/001" "$work/many-images/$f"; done
+resident() {  # folder -> tolvane-scan's maximum resident set over it, in KiB
+  /usr/bin/time -f %M -o "$work/peak" "$scan" "$1" >/dev/null
+  cat "$work/peak"
+}
+zip_memory=$(( $(resident "$work/many-zips") - $(resident "$work/many-images") ))
+rm -rf "$work/many-zips" "$work/many-images"
+zip_memory_verdict=ok
+[ "$zip_memory" -le 256 ] || zip_memory_verdict=OVER
+
 printf '%-44s %12s %16s\n' "$images typical images" "time (ms)" "instructions"
 printf '%-44s %12s %16s\n' "tolvane-scan FOLDER (one process)" "$t_scan" "$i_scan"
 printf '%-44s %12s %16s\n' "for f in FOLDER/*.fds; do tolvane \"\$f\"; done" "$t_tool" "$i_tool"
@@ -96,8 +135,14 @@ echo "tolvane-scan's system calls an image of $blocks blocks: $per_image (at mos
   "with -o $per_listed (at most $((blocks + 8))) $call_verdict"
 echo "tolvane-scan -o's memory an output, over 20,000 listings: $bytes_per_output bytes" \
   "(at most 64) $memory_verdict"
+printf '%-44s %12s\n' "$images typical images, a zip each" "time (ms)"
+printf '%-44s %12s\n' "tolvane-scan FOLDER (one process)" "$t_zipped"
+printf '%-44s %12s\n' "the plain C reader of each zip's entries" "$t_zip_floor"
+echo "tolvane-scan's time over the plain reader's: $zip_ratio (guard: at most 1.2) $zip_verdict"
+echo "tolvane-scan's memory over 20,000 zips, beside as many images: $zip_memory KiB more" \
+  "(at most 256) $zip_memory_verdict"
 if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && { [ "$verdict" != ok ] || [ "$call_verdict" != ok ] ||
-  [ "$memory_verdict" != ok ]; }; then
+  [ "$memory_verdict" != ok ] || [ "$zip_verdict" != ok ] || [ "$zip_memory_verdict" != ok ]; }; then
   echo "collection.sh: tolvane-scan misses its guard" >&2
   exit 1
 fi

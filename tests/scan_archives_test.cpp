@@ -12,7 +12,7 @@
 
 #include "published_shapes.h"
 #if TOLVANE_ARCHIVES
-#include "support/archive_maker.h"
+#include "archive_maker.h"
 #endif
 #include "support/every_shape.h"
 #include "support/process.h"
@@ -164,6 +164,7 @@ TEST(ScanArchiveNames, NamesLeadingOutOfTheArchiveAreRefused) {
       "C:drive2.fds", "a/./dot.fds",     "a//empty.fds",  "./here.fds",
   };
   std::vector<ArchiveItem> items;
+  items.reserve(names.size() + 2);
   for (const std::string &name : names) items.push_back({name, game});
   items.push_back({"sound.fds", game});
   // A backslash is a folder's separator in a zip made on Windows: read so.
@@ -228,6 +229,19 @@ TEST(ScanArchiveFaults, EntriesTheArchiveHoldsDamagedCannotBeRead) {
         "of the archive" +
         scanned.line_end;
     EXPECT_EQ(scanned.out.substr(0, expected.size()), expected) << scanned.out;
+    // The image after it in the same archive is read as ever (the writer
+    // encrypts every entry of an archive: it is encrypted too).
+    const std::string label = c.label;
+    const std::string y = name + SEP + "y.fds";
+    const std::string after = label == "overlong" ? ""
+                              : label == "encrypted"
+                                  ? y + ": status 9: Can't read disk image '" + y +
+                                        "': " + c.reason + scanned.line_end + y +
+                                        ": note: reading failed: the archive is at fault, not the "
+                                        "image; get a sound copy of the archive" +
+                                        scanned.line_end
+                                  : y + ": OK" + scanned.line_end;
+    EXPECT_EQ(scanned.out.substr(expected.size()), after);
     EXPECT_EQ(scanned.status, 1) << scanned.err;
   }
 }

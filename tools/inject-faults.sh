@@ -31,8 +31,8 @@
 # - say what the sound run said of every image, but of an image whose
 #   reading failed (its status 9 line and note) or whose opening failed (its
 #   status 2 line); an image goes unsaid only when the scan reports it could
-#   not reach its operand, read a folder, find memory or write standard
-#   output;
+#   not reach its operand, read a folder or an archive, find memory or write
+#   standard output;
 # - leave no listing but the sound run's, byte for byte (of an image said
 #   anew, what tolvane lists of it then: the start of the sound listing), no
 #   copy but the sound run's, byte for byte, and no file of its own in
@@ -192,7 +192,7 @@ check_scan() {
   # Lines of the sound run unsaid: those of an image said anew, or of what
   # the scan reported it could not do.
   IFS= read -r -d '' errors <"$work/err" || true
-  [[ $errors =~ cannot\ (access|read\ folder|go\ back\ up\ to\ folder|write\ standard\ output|open\ the\ null\ device)|out\ of\ memory ]] &&
+  [[ $errors =~ cannot\ (access|read\ folder|read\ archive|go\ back\ up\ to\ folder|write\ standard\ output|open\ the\ null\ device)|out\ of\ memory ]] &&
     return 0
   changed_lines "<"
   for line in "${changed[@]}"; do

@@ -3,13 +3,18 @@
 // blocks stdio reads; two sides of many small files; the two-side game with
 // bytes appended; and the game whose second side fails its file amount
 // block. Into its folder published/, the game in the shapes published images
-// take and their near misses, for tolvane-scan and the documents' checks.
+// take and their near misses, for tolvane-scan and the documents' checks;
+// and into archives/, where the build reads archives, those shapes in a zip
+// each (deflated), two of them in a stored zip's folder, and two in a 7z.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#if TOLVANE_ARCHIVES
+#include "archive_maker.h"
+#endif
 #include "image_builder.h"
 #include "published_shapes.h"
 #include "two_side_game.h"
@@ -51,5 +56,26 @@ int main(int argc, char **argv) {
   std::filesystem::create_directory(folder + "/published", error);
   for (const auto &shape : tolvane::testing::published_shapes())
     written = written && write(folder + "/published/" + shape.name, shape.bytes);
+#if TOLVANE_ARCHIVES
+  using tolvane::testing::ArchiveItem;
+  using tolvane::testing::make_archive;
+  using tolvane::testing::Packing;
+  std::filesystem::create_directory(folder + "/archives", error);
+  const auto shapes = tolvane::testing::published_shapes();
+  for (const auto &shape : shapes) {
+    const std::vector<ArchiveItem> one{ArchiveItem{shape.name, shape.bytes}};
+    written = written && write(folder + "/archives/" + shape.name + ".zip",
+                               make_archive(Packing::ZIP_DEFLATED, one));
+  }
+  std::vector<ArchiveItem> stored{ArchiveItem{"disks/", {}}};
+  std::vector<ArchiveItem> seven;
+  for (std::size_t i = 0; i < 2; ++i) {
+    stored.push_back(ArchiveItem{"disks/" + shapes[i].name, shapes[i].bytes});
+    seven.push_back(ArchiveItem{shapes[i + 2].name, shapes[i + 2].bytes});
+  }
+  written = written &&
+            write(folder + "/archives/stored.zip", make_archive(Packing::ZIP_STORED, stored)) &&
+            write(folder + "/archives/two.7z", make_archive(Packing::SEVEN_Z, seven));
+#endif
   return written ? 0 : 1;
 }

@@ -17,7 +17,8 @@ cp "$shapes/published/cut.fds" "$shapes/deep/z.fds"
   tools/inject-faults.sh "$tool" examples/demo.fds "$shapes/appended.fds" \
     "$shapes/second-side.fds" --no-argument "$shapes/missing.fds" &&
     tools/inject-faults.sh --only pread64,write "$tool" "$shapes/many-empty.fds" "$shapes/many-small.fds" &&
-    tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published" "$shapes/deep" &&
+    tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published" "$shapes/deep" \
+      "$shapes/archives" &&
     # A file system with no rename that refuses to replace: a link stands
     # in; and one that takes no links either (FAT): a copy made new.
     tools/inject-faults.sh --always renameat2:error=EINVAL --scan build-faults/tolvane-scan \

@@ -14,13 +14,15 @@
 #include <initializer_list>
 
 #include "common/array.h"
+#include "scan/names.h"
+#include "scan/text.h"
 
 namespace tolvane {
 namespace {
 
 // How much of the archive's file one read takes, and how much of an entry
 // one read of the library's gives.
-constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+constexpr std::size_t BLOCK_SIZE = std::size_t{64} * 1024;
 
 // An entry of at most this many bytes is held whole once read, and served
 // from memory; a larger one is read again, from its start, for each read that
@@ -53,11 +55,15 @@ struct Archive {
   const ArchiveEntry *entry;
   std::int64_t size;
   bool held;
-  std::uint8_t *bytes;
-  std::size_t bytes_room;
+  std::uint8_t *bytes;  // the scan's one room for an entry's bytes (entry_room)
   std::int64_t window_start;
   std::size_t window_length;
   bool streaming;  // the library's reader is on the entry, at the window's end
+  // The entry read as the table of contents was (-1 when none, or no more):
+  // its fault, or 0 with its bytes as the entry read last.
+  std::int64_t read_ahead;
+  int read_ahead_fault;
+  bool read_ahead_done;
 };
 
 namespace {
@@ -99,6 +105,8 @@ void say_why(Archive &archive, Text &reason, const char *otherwise) {
   cut(reason, 0);
   if (archive.source.error != 0) {
     append(reason, std::strerror(archive.source.error));
+  } else if (archive_errno(archive.reading) == ENOMEM) {
+    out_of_memory();
   } else {
     const char *const said = archive_error_string(archive.reading);
     append(reason, said != nullptr ? said : otherwise);
@@ -117,6 +125,8 @@ bool holds_any(const char *text, std::initializer_list<const char *> words) {
 // scan says.
 int fault_of(Archive &archive) {
   if (archive.source.error != 0) return archive.source.error;
+  // The library's own memory ran out: the scan's, as anywhere else.
+  if (archive_errno(archive.reading) == ENOMEM) out_of_memory();
   const char *const said = archive_error_string(archive.reading);
   if (said == nullptr) return READ_ENTRY_DAMAGED;
   if (holds_any(said, {"CRC", "checksum"})) return READ_ENTRY_CHECKSUM;
@@ -194,10 +204,15 @@ std::int64_t read_data(Archive &archive, void *buffer, std::size_t size, int *fa
   return got;
 }
 
+// The room for the bytes of the entry read last, one for the whole scan (one
+// archive is open at a time): grown to the largest entry held, never given
+// back, so that a set of many archives costs one allocation.
+void *entry_room = nullptr;
+std::size_t entry_room_size = 0;
+
 void make_bytes_room(Archive &archive, std::size_t needed) {
-  void *block = archive.bytes;
-  if (!make_room(&block, &archive.bytes_room, needed)) out_of_memory();
-  archive.bytes = static_cast<std::uint8_t *>(block);
+  if (!make_room(&entry_room, &entry_room_size, needed)) out_of_memory();
+  archive.bytes = static_cast<std::uint8_t *>(entry_room);
 }
 
 // The reader of an entry read: from its bytes held, or from the window,
@@ -252,6 +267,44 @@ std::size_t read_entry_at(void *context, std::int64_t offset, void *buffer, std:
   return copied;
 }
 
+// Reads the entry at the library's reader, `entry`, to its end, which checks
+// the archive's checksum, and one byte past the size it declares at most: an
+// entry that goes on is at fault, and is not read on. Held while it fits;
+// past that, only read through. 0, its size and whether it is held in the
+// archive, or the reason it cannot be read.
+int read_whole(Archive &archive, const ArchiveEntry &entry) {
+  archive.size = 0;
+  archive.held = false;
+  std::int64_t total = 0;
+  bool holding = true;
+  for (;;) {
+    std::size_t wanted = BLOCK_SIZE;
+    if (entry.size >= 0 && entry.size - total + 1 < static_cast<std::int64_t>(wanted))
+      wanted = static_cast<std::size_t>(entry.size - total + 1);
+    if (holding && total + static_cast<std::int64_t>(wanted) > HELD_AT_MOST) holding = false;
+    const std::size_t from = holding ? static_cast<std::size_t>(total) : 0;
+    make_bytes_room(archive, from + wanted);
+    int fault = 0;
+    const std::int64_t got = read_data(archive, archive.bytes + from, wanted, &fault);
+    if (got < 0) return fault;
+    if (got == 0) break;
+    total += got;
+    if (entry.size >= 0 && total > entry.size) return READ_ENTRY_OVERLONG;
+  }
+  if (entry.size >= 0 && total < entry.size) return READ_ENTRY_SHORT;
+  archive.size = total;
+  archive.held = holding;
+  return 0;
+}
+
+// True for an entry the walk will check: a file named as an image, at a
+// plain path.
+bool is_checked(const ArchiveEntry &entry) {
+  const char *const slash = std::strrchr(entry.path, '/');
+  return !entry.is_folder && entry.plain_path &&
+         has_image_name(slash != nullptr ? slash + 1 : entry.path);
+}
+
 }  // namespace
 
 Archive *open_archive(Folder *folder, const char *name, const ArchiveEntry **entries,
@@ -260,6 +313,7 @@ Archive *open_archive(Folder *folder, const char *name, const ArchiveEntry **ent
   if (archive == nullptr) out_of_memory();
   archive->source.file = ImageFile{};
   archive->header_index = -1;
+  archive->read_ahead = -1;
   const bool opened = folder != nullptr ? open_image_in(folder, name, archive->source.file)
                                         : open_image(name, archive->source.file);
   if (!opened || archive->source.file.size < 0) {
@@ -294,6 +348,20 @@ Archive *open_archive(Folder *folder, const char *name, const ArchiveEntry **ent
     entry.is_folder = archive_entry_filetype(header) == AE_IFDIR;
     entry.encrypted = archive_entry_is_encrypted(header) != 0;
     entry.plain_path = plain_entry_path(entry.path);
+    // The first image is read as it is passed, so that an archive of one
+    // image (a set's usual) is read once, not opened again for it. Its
+    // fault is its own: the library's reader starts again past it.
+    if (archive->read_ahead < 0 && !archive->read_ahead_done && is_checked(entry)) {
+      archive->read_ahead_done = true;
+      archive->read_ahead = entry.index;
+      archive->read_ahead_fault =
+          entry.encrypted ? READ_ENTRY_ENCRYPTED : read_whole(*archive, entry);
+      if (archive->read_ahead_fault != 0 && go_to(*archive, entry.index) != 0) {
+        say_why(*archive, stopped, "it cannot be read again");
+        break;
+      }
+      // The entries are sorted below: the one read ahead is known by its index.
+    }
   }
   sort_archive_entries(archive->entries, archive->count);
   *entries = archive->entries;
@@ -305,38 +373,21 @@ FileIdentity archive_identity(const Archive *archive) { return archive->source.f
 
 int read_entry(Archive *archive, const ArchiveEntry &entry, std::int64_t *size) {
   archive->entry = &entry;
-  archive->size = 0;
-  archive->held = false;
   archive->streaming = false;
   archive->window_start = 0;
   archive->window_length = 0;
-  *size = 0;
-  if (entry.encrypted) return READ_ENTRY_ENCRYPTED;
-  int fault = go_to(*archive, entry.index);
-  if (fault != 0) return fault;
-  // Read to the end, which checks the archive's checksum, and one byte past
-  // the size it declares at most: an entry that goes on is at fault, and is
-  // not read on. Held while it fits; past that, only read through.
-  std::int64_t total = 0;
-  bool holding = true;
-  for (;;) {
-    std::size_t wanted = BLOCK_SIZE;
-    if (entry.size >= 0 && entry.size - total + 1 < static_cast<std::int64_t>(wanted))
-      wanted = static_cast<std::size_t>(entry.size - total + 1);
-    if (holding && total + static_cast<std::int64_t>(wanted) > HELD_AT_MOST) holding = false;
-    const std::size_t from = holding ? static_cast<std::size_t>(total) : 0;
-    make_bytes_room(*archive, from + wanted);
-    const std::int64_t got = read_data(*archive, archive->bytes + from, wanted, &fault);
-    if (got < 0) return fault;
-    if (got == 0) break;
-    total += got;
-    if (entry.size >= 0 && total > entry.size) return READ_ENTRY_OVERLONG;
+  int fault = 0;
+  if (archive->read_ahead == entry.index) {
+    fault = archive->read_ahead_fault;
+  } else {
+    archive->size = 0;
+    archive->held = false;
+    fault = entry.encrypted ? READ_ENTRY_ENCRYPTED : go_to(*archive, entry.index);
+    if (fault == 0) fault = read_whole(*archive, entry);
   }
-  if (entry.size >= 0 && total < entry.size) return READ_ENTRY_SHORT;
-  archive->size = total;
-  archive->held = holding;
-  *size = total;
-  return 0;
+  archive->read_ahead = -1;
+  *size = fault == 0 ? archive->size : 0;
+  return fault;
 }
 
 ImageReader archive_reader(Archive *archive) { return ImageReader{read_entry_at, archive}; }
@@ -347,7 +398,6 @@ void close_archive(Archive *archive) {
   close_image(archive->source.file);
   for (std::size_t i = 0; i < archive->count; ++i) std::free(archive->entries[i].path);
   std::free(archive->entries);
-  std::free(archive->bytes);
   std::free(archive);
 }
 
