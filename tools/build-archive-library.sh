@@ -85,10 +85,16 @@ cmake --build "$work/zlib" -j2 >/dev/null
 cp "$work/zlib/libz.a" "$prefix/lib/"
 cp "$zlib_source/zlib.h" "$zlib_source/zconf.h" "$prefix/include/"
 
-# liblzma alone, without threads (the scan reads one entry at a time), with
-# xz's own build.
-configure "$xz_source" "$work/xz" -DENABLE_THREADS=OFF "$@"
-cmake --build "$work/xz" -j2 --target liblzma >/dev/null
+# liblzma alone, with xz's own build; for a target with no threads (WASI),
+# which that build needs, its single-threaded files by a list of ours.
+case $(basename "$toolchain") in
+  *wasi*)
+    configure tools/third-party/liblzma "$work/xz" -DXZ_SOURCE="$xz_source" "$@"
+    cmake --build "$work/xz" -j2 >/dev/null ;;
+  *)
+    configure "$xz_source" "$work/xz" "$@"
+    cmake --build "$work/xz" -j2 --target liblzma >/dev/null ;;
+esac
 cp "$work/xz/liblzma.a" "$prefix/lib/"
 cp -r "$xz_source/src/liblzma/api/lzma.h" "$xz_source/src/liblzma/api/lzma" "$prefix/include/"
 
@@ -102,8 +108,18 @@ configure "$libarchive_source" "$work/libarchive" "${off[@]}" -DENABLE_ZLIB=ON -
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
   -DLIBLZMA_LIBRARY="$prefix/lib/liblzma.a" -DLIBLZMA_INCLUDE_DIR="$prefix/include" \
   -DPOSIX_REGEX_LIB=NONE -DLIBLZMA_HAS_AUTO_DECODER=ON -DLIBLZMA_HAS_EASY_ENCODER=ON -DLIBLZMA_HAS_LZMA_PRESET=ON "$@"
-cmake --build "$work/libarchive" -j2 --target archive_static >/dev/null
-cp "$(find "$work/libarchive" -name 'libarchive*.a' | head -n 1)" "$prefix/lib/libarchive.a"
+case $(basename "$toolchain") in
+  *wasi*)
+    # Its readers alone, by a list of ours, with the config.h its
+    # configuration wrote: the rest does not compile for WASI.
+    configure tools/third-party/libarchive "$work/archive" -DLIBARCHIVE_SOURCE="$libarchive_source" \
+      -DLIBARCHIVE_CONFIG="$work/libarchive" -DCMAKE_C_FLAGS="-I$prefix/include" "$@"
+    cmake --build "$work/archive" -j2 >/dev/null
+    cp "$work/archive/libarchive.a" "$prefix/lib/" ;;
+  *)
+    cmake --build "$work/libarchive" -j2 --target archive_static >/dev/null
+    cp "$(find "$work/libarchive" -name 'libarchive*.a' | head -n 1)" "$prefix/lib/libarchive.a" ;;
+esac
 cp "$libarchive_source/libarchive/archive.h" "$libarchive_source/libarchive/archive_entry.h" \
   "$prefix/include/"
 rm -rf "$work"

@@ -46,10 +46,9 @@ export ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$build/zig/cache}
 export ZIG_LOCAL_CACHE_DIR=$build/zig/cache
 # zig caches its own builds: no compiler launcher (CI's ccache) before it.
 unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
-# The page reads no archives yet: the archive library is not built for
-# WebAssembly (its liblzma build needs threads, which WASI has none of).
-cmake -S . -B "$build/wasm" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-wasi.cmake -DTOLVANE_ZIG="$zig" \
-  -DTOLVANE_ARCHIVES=OFF >/dev/null
+# The archive library for WebAssembly is built by the configuration, once
+# (tools/build-archive-library.sh).
+cmake -S . -B "$build/wasm" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-wasi.cmake -DTOLVANE_ZIG="$zig" >/dev/null
 cmake --build "$build/wasm" -j2 --target tolvane tolvane-scan
 version=$(tools/version.sh)
 page=$build/tolvane-$version-web.html

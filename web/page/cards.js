@@ -2,7 +2,7 @@
 // ones folded; an image's listing shown as the scan wrote it. Nothing read
 // from a file ever becomes markup: every name and line is set as text.
 import { $, announce, plural, said, text } from "./dom.js";
-import { listingName, shownPath, state } from "./choice.js";
+import { inArchive, listingName, shownPath, state } from "./choice.js";
 import { shellWord } from "./shell.js";
 
 export const SCAN_STATUS = {
@@ -168,12 +168,15 @@ export function showListing(image) {
   const listing = state.lastScan?.listings.get(listingName(path));
   $("listing-section").hidden = false;
   $("listing-name").textContent = shownPath(path);
+  const archived = inArchive(path);
   $("listing-about").textContent =
-    image.listed_from > 0
+    (image.listed_from > 0
       ? "Of the sides after its 16-byte header (-H): what tolvane lists of the image without the header."
-      : "What tolvane lists of it, as tolvane-scan -o wrote it.";
-  // A listing past a header is no command of tolvane's on this file.
-  $("listing-command-line").hidden = image.listed_from > 0;
+      : "What tolvane lists of it, as tolvane-scan -o wrote it.") +
+    (archived ? " It is in an archive, which tolvane itself does not read: unpack it to list it with tolvane." : "");
+  // A listing past a header, or of an archive's entry, is no command of
+  // tolvane's on a file.
+  $("listing-command-line").hidden = image.listed_from > 0 || archived;
   showCommand($("listing-command"), "tolvane", [path]);
   showStatus($("listing-status"), image.status, listingWords(image));
   $("listing-output").textContent = listing ? text(listing) : "";

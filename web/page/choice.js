@@ -34,9 +34,22 @@ export function listingName(path) {
 // file the scan checks is read once, here, all at once, and only a file
 // longer than that is handed on, for what a program reads past them.
 export const FIRST_BYTES = 16 + 4 * 65500;
-// A file the scan checks: a name that ends in .fds, in any case, or one
-// chosen alone, which the scan is given by name. Of the others nothing is read.
-export const checked = (path) => /\.fds$/i.test(path) || !path.includes("/");
+// A file the scan checks: a name that ends in .fds, in any case, an archive
+// (.zip or .7z) it reads as a folder of its entries, or one chosen alone,
+// which the scan is given by name. Of the others nothing is read.
+const ARCHIVE_NAME = /\.(zip|7z)$/i;
+export const checked = (path) => /\.fds$/i.test(path) || ARCHIVE_NAME.test(path) || !path.includes("/");
+
+// True when the scan's `path` of an image is an entry of a chosen archive:
+// a folder of the path is a file chosen, named as an archive.
+export function inArchive(path) {
+  const names = path.replace(/^\.\//, "").split("/");
+  for (let end = 1; end < names.length; end += 1) {
+    const above = names.slice(0, end).join("/");
+    if (ARCHIVE_NAME.test(above) && state.chosen.has(above)) return true;
+  }
+  return false;
+}
 
 // Files from the pickers: a folder's under their path inside it.
 export function fromInput(input) {

@@ -17,7 +17,7 @@
 //   web/package-lock.json was installed whole (tools/build-web.sh --tests: BUILD/npm-test).
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -197,16 +197,34 @@ async function insideTheScreen(what) {
   });
   for (const element of outside.slice(0, 5)) fail(`${what}: wider than the screen: ${element}`);
 }
+// True when a folder of `path` (from `cwd`) is a file: an archive, whose
+// entry the path names.
+function inArchive(path, cwd) {
+  const names = path.split("/");
+  for (let end = 1; end < names.length; end += 1)
+    if (existsSync(join(cwd, ...names.slice(0, end))) && statSync(join(cwd, ...names.slice(0, end))).isFile()) return true;
+  return false;
+}
 // Each card's listing: native tolvane's on the image, or, where the scan
-// listed it past a header, on the image without the header.
-async function sameListings(what, images, cwd) {
+// listed it past a header, on the image without the header; for an
+// archive's entry, which tolvane cannot be run on, the native scan's
+// listing of it (in `listings`) and its diagnostics as tolvane prints them.
+async function sameListings(what, images, cwd, listings) {
   for (const image of images) {
     const path = said(image.path);
     await counted("listings", () =>
       tab.click(`.card[data-path="${path.replaceAll("\\", "\\\\").replaceAll('"', '\\"')}"] button`),
     );
     let expected;
-    if (image.listed_from > 0) {
+    if (inArchive(path, cwd)) {
+      const written = join(listings, `${path.slice(path.indexOf("/") + 1)}.txt`);
+      expected = {
+        status: image.status,
+        stdout: existsSync(written) ? decoder.decode(readFileSync(written)) : "",
+        stderr: image.diagnostics.map((diagnostic) => `tolvane: ${said(diagnostic.text)}\n`).join(""),
+      };
+      if (!(await tab.isHidden("#listing-command-line"))) fail(`${what}: ${path}: a tolvane command is shown for an archive's entry`);
+    } else if (image.listed_from > 0) {
       const bare = join(scratch, "without-header.fds");
       writeFileSync(bare, readFileSync(join(cwd, path)).subarray(image.listed_from));
       expected = native("tolvane", [bare], cwd);
@@ -311,7 +329,7 @@ for (const [options, viewport] of [
       fail("the fixed copies' zip is not what tolvane-scan --fixed writes");
   }
   // Every card's listing, and, with -H, at least one past a header.
-  await sameListings(what, images, above);
+  await sameListings(what, images, above, listings);
   if (args.includes("-H") && !images.some((image) => image.listed_from > 0)) fail(`${what}: no image listed past a header`);
   await insideTheScreen(`${what}, a listing shown`);
 }

@@ -63,7 +63,13 @@ function wasm(program, args) {
       stderr,
       returnOnExit: true,
     });
-    return wasi.start(new WebAssembly.Instance(modules[program], wasi.getImportObject()));
+    const status = wasi.start(new WebAssembly.Instance(modules[program], wasi.getImportObject()));
+    // Node 20 destroys a finished WASI instance in whatever collection comes
+    // next, and aborts when that one starts inside a later instance's read
+    // (uvwasi_fd_pread, as a large read reports its memory): each is
+    // collected here, at once, instead (node --expose-gc).
+    globalThis.gc?.();
+    return status;
   });
 }
 
