@@ -10,6 +10,11 @@ build-faults/tools/tolvane_make_shapes "$shapes"
 mkdir -p "$shapes/deep/l/l/l/l/l/l/l/l/l/l/l/l"
 cp "$shapes/published/headered.fds" "$shapes/deep/l/l/l/l/l/l/l/l/l/l/l/l/x.fds"
 cp "$shapes/published/cut.fds" "$shapes/deep/z.fds"
+# Archives, each of its kind: a deflated zip, a stored one with a folder
+# inside, a 7z of two images; the library's reads of them fail one at a time.
+mkdir "$shapes/some-archives"
+cp "$shapes/archives/cut.fds.zip" "$shapes/archives/stored.zip" "$shapes/archives/two.7z" \
+  "$shapes/some-archives/"
 # Every call on the game and the ways a run can start; the reads and the
 # writes alone on the images of many entries, each entry a read of its own,
 # whose listings fill several of stdio's buffers.
@@ -18,7 +23,7 @@ cp "$shapes/published/cut.fds" "$shapes/deep/z.fds"
     "$shapes/second-side.fds" --no-argument "$shapes/missing.fds" &&
     tools/inject-faults.sh --only pread64,write "$tool" "$shapes/many-empty.fds" "$shapes/many-small.fds" &&
     tools/inject-faults.sh --scan build-faults/tolvane-scan "$shapes/published" "$shapes/deep" \
-      "$shapes/archives" &&
+      "$shapes/some-archives" &&
     # A file system with no rename that refuses to replace: a link stands
     # in; and one that takes no links either (FAT): a copy made new.
     tools/inject-faults.sh --always renameat2:error=EINVAL --scan build-faults/tolvane-scan \

@@ -155,7 +155,9 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
     return finish(teller);
   }
 
-  ImageCheck check;
+  // The check's room, its verdict's notes among it, is a few KiB: static
+  // storage, as large room is (one scan a process), not the stack.
+  static ImageCheck check;
   check.discard = open_null_output();
   if (check.discard == nullptr) {
     write_error_text("tolvane-scan: cannot open the null device: %s\n", std::strerror(errno));
