@@ -22,8 +22,8 @@
 #   toolchain files take -DTOLVANE_ZIG=... and the like). The sources are
 #   kept in TOLVANE_ARCHIVE_SOURCES (default: PREFIX/sources), and fetched
 #   only when missing. PREFIX is built once for these versions.
-# Needs: apt-get install cmake make dpkg-dev (dpkg-source), and the target's
-# compiler.
+# Needs: apt-get install cmake make dpkg-dev (dpkg-source) xz-utils bzip2,
+# flock (util-linux), and the target's compiler.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +37,10 @@ shift 2
 toolchain=$(cd "$(dirname "$toolchain")" && pwd)/$(basename "$toolchain")
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
+# One build at a time into PREFIX (builds of one CI run may share it): the
+# others wait, then find it built.
+exec 8>"$prefix/.lock"
+flock 8
 stamp="$prefix/built $libarchive_version $zlib_version $xz_version"
 stamp=${stamp//:/_}
 if [ -e "$stamp" ]; then
@@ -46,6 +50,9 @@ fi
 sources=${TOLVANE_ARCHIVE_SOURCES:-$prefix/sources}
 mkdir -p "$sources"
 sources=$(cd "$sources" && pwd)
+# And one fetch at a time into the sources.
+exec 9>"$sources/.lock"
+flock 9
 
 # The source packages, each unpacked with Debian's patches applied.
 upstream() { local version=${1#*:}; echo "${version%-*}"; }
@@ -68,6 +75,8 @@ EOF
     "zlib=$zlib_version" "xz-utils=$xz_version" >/dev/null)
 fi
 
+# Fetched: the others may fetch or read them meanwhile.
+flock -u 9
 work=$prefix/work
 rm -rf "$work"
 mkdir -p "$work" "$prefix/lib" "$prefix/include"
@@ -98,7 +107,11 @@ esac
 cp "$work/xz/liblzma.a" "$prefix/lib/"
 cp -r "$xz_source/src/liblzma/api/lzma.h" "$xz_source/src/liblzma/api/lzma" "$prefix/include/"
 
-# libarchive with zlib and liblzma alone: no other library, no programs, no tests.
+# libarchive with zlib and liblzma alone: no other library, no programs, no
+# tests. Its one test that runs a program (whether zlib takes Windows'
+# calling convention, which the zlib built here does not) runs it through
+# the toolchain's emulator, wine; where there is none, CMake 3.25 crashes on
+# that try_run of a cross build, so `false` stands in and answers no.
 off=()
 for option in MBEDTLS NETTLE OPENSSL LIBB2 LZ4 LZO ZSTD BZip2 LIBXML2 EXPAT PCREPOSIX PCRE2POSIX \
   LIBGCC CNG TAR CPIO CAT XATTR ACL ICONV TEST INSTALL; do
@@ -107,7 +120,7 @@ done
 configure "$libarchive_source" "$work/libarchive" "${off[@]}" -DENABLE_ZLIB=ON -DENABLE_LZMA=ON \
   -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
   -DLIBLZMA_LIBRARY="$prefix/lib/liblzma.a" -DLIBLZMA_INCLUDE_DIR="$prefix/include" \
-  -DPOSIX_REGEX_LIB=NONE -DLIBLZMA_HAS_AUTO_DECODER=ON -DLIBLZMA_HAS_EASY_ENCODER=ON -DLIBLZMA_HAS_LZMA_PRESET=ON "$@"
+  -DPOSIX_REGEX_LIB=NONE -DCMAKE_CROSSCOMPILING_EMULATOR=false -DLIBLZMA_HAS_AUTO_DECODER=ON -DLIBLZMA_HAS_EASY_ENCODER=ON -DLIBLZMA_HAS_LZMA_PRESET=ON "$@"
 case $(basename "$toolchain") in
   *wasi*)
     # Its readers alone, by a list of ours, with the config.h its
