@@ -153,16 +153,26 @@ for shell in "${shells[@]}"; do
     fail "tolvane-scan -o in $shell: the listing of a name that is not UTF-8 is wrong"
   unchanged "tolvane-scan -o in $shell"
 done
-# A folder it cannot read is its own trouble; it goes on with the rest.
+# A folder it cannot read is its own trouble, and so is an archive it
+# cannot open; it goes on with the rest.
 mkdir -p "$work/locked/secret"
 cp "$demo" "$work/locked/whole.fds"
 chmod 000 "$work/locked/secret"
+if [ -e "$shapes/archives/stored.zip" ]; then
+  cp "$shapes/archives/stored.zip" "$work/locked/secret.zip"
+  chmod 000 "$work/locked/secret.zip"
+  expected_err=$(printf '%s\n' "tolvane-scan: cannot read folder './secret': Permission denied" \
+    "tolvane-scan: cannot read archive './secret.zip': Permission denied")
+else
+  expected_err="tolvane-scan: cannot read folder './secret': Permission denied"
+fi
 status=0
 said=$(as_reader dash "$work/locked" "$scan -v" 2>"$work/locked.err") || status=$?
 chmod 755 "$work/locked/secret"
+rm -f "$work/locked/secret.zip"
 [ "$status" = 2 ] && [ "$said" = "./whole.fds: OK" ] &&
-  [ "$(cat "$work/locked.err")" = "tolvane-scan: cannot read folder './secret': Permission denied" ] ||
-  fail "tolvane-scan on an unreadable folder: status $status, said" "$said" "$(cat "$work/locked.err")"
+  [ "$(cat "$work/locked.err")" = "$expected_err" ] ||
+  fail "tolvane-scan on an unreadable folder and archive: status $status, said" "$said" "$(cat "$work/locked.err")"
 # In a folder with no image it says so, writes nothing and exits 1.
 mkdir "$work/none"
 rm -rf "$listings"
