@@ -10,10 +10,12 @@
 #include "scan/walk.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/array.h"
+#include "common/diagnostic.h"
 #include "platform/platform.h"
 #include "scan/names.h"
 
@@ -60,14 +62,24 @@ struct Levels {
   std::size_t held = 0;  // how many of the deepest are held open
 };
 
+// Hands the caller the trouble about `path` that `format` says.
+TOLVANE_PRINTF_LIKE(3, 4)
+// NOLINTNEXTLINE(cert-dcl50-cpp): printf's arguments, checked by the format attribute
+void tell_trouble(const WalkCalls &calls, const char *path, const char *format, ...) {
+  Text message;
+  std::va_list arguments;
+  va_start(arguments, format);
+  append_format(message, format, arguments);
+  va_end(arguments);
+  calls.trouble(calls.context, message.data, path);
+  release(message);
+}
+
 // Hands the caller "cannot DOING 'PATH': REASON"; a folder that is not the
 // one the walk left is "moved during the scan".
 void say_trouble(const WalkCalls &calls, const char *doing, const char *path, int error) {
-  Text message;
-  append_formatted(message, "cannot %s '%s': %s", doing, path,
-                   error == FOLDER_MOVED ? "it was moved during the scan" : std::strerror(error));
-  calls.trouble(calls.context, message.data, path);
-  release(message);
+  tell_trouble(calls, path, "cannot %s '%s': %s", doing, path,
+               error == FOLDER_MOVED ? "it was moved during the scan" : std::strerror(error));
 }
 
 // Reads and sorts the names of `folder`, the one at `path`, as the next
@@ -140,10 +152,7 @@ bool walk_archive(const WalkCalls &calls, Folder *folder, const char *name, Text
   std::size_t count = 0;
   Archive *const archive = open_archive(folder, name, &entries, &count, reason, stopped);
   if (archive == nullptr) {
-    Text message;
-    append_formatted(message, "cannot read archive '%s': %s", path.data, reason.data);
-    calls.trouble(calls.context, message.data, path.data);
-    release(message);
+    tell_trouble(calls, path.data, "cannot read archive '%s': %s", path.data, reason.data);
     release(reason);
     release(stopped);
     return true;
@@ -168,12 +177,9 @@ bool walk_archive(const WalkCalls &calls, Folder *folder, const char *name, Text
     if (!entry.plain_path) {
       // Such a name would put its outputs outside their trees, or name
       // no file this system can make: unzip and bsdtar refuse it too.
-      Text message;
-      append_formatted(message,
-                       "cannot check '%s': its name in the archive is no plain path within it",
-                       path.data);
-      calls.trouble(calls.context, message.data, path.data);
-      release(message);
+      tell_trouble(calls, path.data,
+                   "cannot check '%s': its name in the archive is no plain path within it",
+                   path.data);
       continue;
     }
     ImagePlace place{nullptr,
@@ -190,12 +196,9 @@ bool walk_archive(const WalkCalls &calls, Folder *folder, const char *name, Text
     going = calls.image(calls.context, place);
   }
   cut(path, archive_length);
-  if (going && stopped.length > 0) {
-    Text message;
-    append_formatted(message, "cannot read archive '%s' to its end: %s", path.data, stopped.data);
-    calls.trouble(calls.context, message.data, path.data);
-    release(message);
-  }
+  if (going && stopped.length > 0)
+    tell_trouble(calls, path.data, "cannot read archive '%s' to its end: %s", path.data,
+                 stopped.data);
   close_archive(archive);
   release(reason);
   release(stopped);
@@ -231,11 +234,8 @@ bool walk_folder(const WalkCalls &calls, Folder *top, Text &path, std::size_t be
         close_folder(inner);
       } else if (const Level *const again = level_of(walk, identity)) {
         // Told once, and not walked again.
-        Text message;
-        append_formatted(message, "folder '%s' is a loop: it is the folder '%.*s' above it",
-                         path.data, static_cast<int>(again->path_length), path.data);
-        calls.trouble(calls.context, message.data, path.data);
-        release(message);
+        tell_trouble(calls, path.data, "folder '%s' is a loop: it is the folder '%.*s' above it",
+                     path.data, static_cast<int>(again->path_length), path.data);
         close_folder(inner);
       } else {
         push_level(calls, walk, inner, path);
