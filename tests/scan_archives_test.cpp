@@ -27,7 +27,7 @@ namespace {
 #if TOLVANE_ARCHIVES
 
 // An archive of the tree, by its path below the tree's top, and its items.
-struct ArchiveSpec {
+struct SetArchive {
   std::string path;
   std::vector<ArchiveItem> items;
 };
@@ -46,9 +46,9 @@ std::map<std::string, std::string> tree_of(const std::string &root) {
 
 // Writes `archives` below `root` as archives, or unpacked: each a folder of
 // its name holding its items as files.
-void write_tree(const std::string &root, Packing packing, const std::vector<ArchiveSpec> &archives,
+void write_tree(const std::string &root, Packing packing, const std::vector<SetArchive> &archives,
                 bool unpacked) {
-  for (const ArchiveSpec &archive : archives) {
+  for (const SetArchive &archive : archives) {
     const std::string path = root + SEP + archive.path;
     fs::create_directories(fs::u8path(path).parent_path());
     if (!unpacked) {
@@ -80,9 +80,9 @@ std::vector<std::uint8_t> repeated(const std::vector<std::uint8_t> &bytes, int t
 // archive of its own, beside an archive of two images in a folder, with a
 // file of another name and an empty folder, and images too large to be held
 // whole (whose walk reads the archive again for each read that goes back).
-std::vector<ArchiveSpec> collectors_set(Packing packing) {
+std::vector<SetArchive> collectors_set(Packing packing) {
   const std::string suffix = packing_suffix(packing);
-  std::vector<ArchiveSpec> set;
+  std::vector<SetArchive> set;
   for (const Shape &shape : every_shape())
     set.push_back({"set" + SEP + shape.name + suffix, {{shape.name, shape.bytes}}});
   const auto game = two_side_game().bytes();
@@ -106,7 +106,7 @@ class ScanArchives : public ::testing::TestWithParam<Packing> {};
 // The invariant: a set of archives scans as the same set unpacked, on both
 // streams, in status and in every output tree, whatever the options.
 TEST_P(ScanArchives, ScanAsTheSameTreeUnpacked) {
-  const std::vector<ArchiveSpec> set = collectors_set(GetParam());
+  const std::vector<SetArchive> set = collectors_set(GetParam());
   const std::string packed = scratch_directory("packed");
   const std::string unpacked = scratch_directory("unpacked");
   write_tree(packed, GetParam(), set, false);
