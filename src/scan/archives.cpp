@@ -50,12 +50,12 @@ struct Archive {
   ArchiveEntry *entries;
   std::size_t count;
   std::size_t room;
-  // The entry read last: its bytes, held whole, or the last block read of
-  // them (its window) when it is too large to hold.
+  // The entry read last, its bytes in the scan's one room (entry_room): held
+  // whole, or the last block read of them (its window) when it is too large
+  // to hold.
   const ArchiveEntry *entry;
   std::int64_t size;
   bool held;
-  std::uint8_t *bytes;  // the scan's one room for an entry's bytes (entry_room)
   std::int64_t window_start;
   std::size_t window_length;
   bool streaming;  // the library's reader is on the entry, at the window's end
@@ -63,7 +63,6 @@ struct Archive {
   // its fault, or 0 with its bytes as the entry read last.
   std::int64_t read_ahead;
   int read_ahead_fault;
-  bool read_ahead_done;
 };
 
 namespace {
@@ -210,9 +209,11 @@ std::int64_t read_data(Archive &archive, void *buffer, std::size_t size, int *fa
 void *entry_room = nullptr;
 std::size_t entry_room_size = 0;
 
-void make_bytes_room(Archive &archive, std::size_t needed) {
+std::uint8_t *entry_bytes() { return static_cast<std::uint8_t *>(entry_room); }
+
+// Makes the room hold at least `needed` bytes.
+void make_entry_room(std::size_t needed) {
   if (!make_room(&entry_room, &entry_room_size, needed)) out_of_memory();
-  archive.bytes = static_cast<std::uint8_t *>(entry_room);
 }
 
 // The reader of an entry read: from its bytes held, or from the window,
@@ -225,7 +226,7 @@ std::size_t read_entry_at(void *context, std::int64_t offset, void *buffer, std:
   const std::int64_t left = archive.size - offset;
   if (static_cast<std::int64_t>(size) > left) size = static_cast<std::size_t>(left);
   if (archive.held) {
-    std::memcpy(buffer, archive.bytes + offset, size);
+    std::memcpy(buffer, entry_bytes() + offset, size);
     return size;
   }
   auto *const into = static_cast<std::uint8_t *>(buffer);
@@ -238,7 +239,7 @@ std::size_t read_entry_at(void *context, std::int64_t offset, void *buffer, std:
       const auto from = static_cast<std::size_t>(at - archive.window_start);
       std::size_t taken = archive.window_length - from;
       if (taken > size - copied) taken = size - copied;
-      std::memcpy(into + copied, archive.bytes + from, taken);
+      std::memcpy(into + copied, entry_bytes() + from, taken);
       copied += taken;
       continue;
     }
@@ -254,7 +255,7 @@ std::size_t read_entry_at(void *context, std::int64_t offset, void *buffer, std:
     }
     // On to the next block of the entry.
     int fault = 0;
-    const std::int64_t got = read_data(archive, archive.bytes, BLOCK_SIZE, &fault);
+    const std::int64_t got = read_data(archive, entry_bytes(), BLOCK_SIZE, &fault);
     if (got <= 0) {
       // It was read whole before: read again, it ends sooner or fails.
       archive.streaming = false;
@@ -283,9 +284,9 @@ int read_whole(Archive &archive, const ArchiveEntry &entry) {
       wanted = static_cast<std::size_t>(entry.size - total + 1);
     if (holding && total + static_cast<std::int64_t>(wanted) > HELD_AT_MOST) holding = false;
     const std::size_t from = holding ? static_cast<std::size_t>(total) : 0;
-    make_bytes_room(archive, from + wanted);
+    make_entry_room(from + wanted);
     int fault = 0;
-    const std::int64_t got = read_data(archive, archive.bytes + from, wanted, &fault);
+    const std::int64_t got = read_data(archive, entry_bytes() + from, wanted, &fault);
     if (got < 0) return fault;
     if (got == 0) break;
     total += got;
@@ -351,8 +352,7 @@ Archive *open_archive(Folder *folder, const char *name, const ArchiveEntry **ent
     // The first image is read as it is passed, so that an archive of one
     // image (a set's usual) is read once, not opened again for it. Its
     // fault is its own: the library's reader starts again past it.
-    if (archive->read_ahead < 0 && !archive->read_ahead_done && is_checked(entry)) {
-      archive->read_ahead_done = true;
+    if (archive->read_ahead < 0 && is_checked(entry)) {
       archive->read_ahead = entry.index;
       archive->read_ahead_fault =
           entry.encrypted ? READ_ENTRY_ENCRYPTED : read_whole(*archive, entry);
