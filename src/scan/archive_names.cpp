@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "scan/archives.h"
+#include "scan/names.h"
 
 namespace tolvane {
 namespace {
@@ -123,6 +124,15 @@ bool plain_entry_path(const char *path) {
     if (name[length] == '\0') return true;
     name += length + 1;
   }
+}
+
+const char *entry_name(const ArchiveEntry &entry) {
+  const char *const slash = std::strrchr(entry.path, '/');
+  return slash != nullptr ? slash + 1 : entry.path;
+}
+
+bool is_image_entry(const ArchiveEntry &entry) {
+  return !entry.is_folder && has_image_name(entry_name(entry));
 }
 
 void sort_archive_entries(ArchiveEntry *entries, std::size_t count) {

@@ -14,7 +14,6 @@
 #include <initializer_list>
 
 #include "common/array.h"
-#include "scan/names.h"
 #include "scan/text.h"
 
 namespace tolvane {
@@ -298,14 +297,6 @@ int read_whole(Archive &archive, const ArchiveEntry &entry) {
   return 0;
 }
 
-// True for an entry the walk will check: a file named as an image, at a
-// plain path.
-bool is_checked(const ArchiveEntry &entry) {
-  const char *const slash = std::strrchr(entry.path, '/');
-  return !entry.is_folder && entry.plain_path &&
-         has_image_name(slash != nullptr ? slash + 1 : entry.path);
-}
-
 }  // namespace
 
 Archive *open_archive(Folder *folder, const char *name, const ArchiveEntry **entries,
@@ -352,7 +343,8 @@ Archive *open_archive(Folder *folder, const char *name, const ArchiveEntry **ent
     // The first image is read as it is passed, so that an archive of one
     // image (a set's usual) is read once, not opened again for it. Its
     // fault is its own: the library's reader starts again past it.
-    if (archive->read_ahead < 0 && is_checked(entry)) {
+    // (Only one the walk will check: an image at a plain path.)
+    if (archive->read_ahead < 0 && is_image_entry(entry) && entry.plain_path) {
       archive->read_ahead = entry.index;
       archive->read_ahead_fault =
           entry.encrypted ? READ_ENTRY_ENCRYPTED : read_whole(*archive, entry);

@@ -49,6 +49,12 @@ int read_entry(Archive *archive, const ArchiveEntry &entry, std::int64_t *size);
 // The reader of the entry read last.
 ImageReader archive_reader(Archive *archive);
 
+// The last name of `entry`'s path: after its last '/'.
+const char *entry_name(const ArchiveEntry &entry);
+
+// True when `entry` is an image: a file (no folder) named as one.
+bool is_image_entry(const ArchiveEntry &entry);
+
 // Sorts `entries` as open_archive() gives them.
 void sort_archive_entries(ArchiveEntry *entries, std::size_t count);
 

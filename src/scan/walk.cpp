@@ -161,9 +161,7 @@ bool walk_archive(const WalkCalls &calls, Folder *folder, const char *name, Text
   bool going = true;
   for (std::size_t i = 0; going && i < count; ++i) {
     const ArchiveEntry &entry = entries[i];
-    const char *const slash = std::strrchr(entry.path, '/');
-    const char *const entry_name = slash != nullptr ? slash + 1 : entry.path;
-    if (entry.is_folder || !has_image_name(entry_name)) continue;
+    if (!is_image_entry(entry)) continue;
     ++*found;
     cut(path, archive_length);
     // Its names, each after the platform's separator.
@@ -183,7 +181,7 @@ bool walk_archive(const WalkCalls &calls, Folder *folder, const char *name, Text
       continue;
     }
     ImagePlace place{nullptr,
-                     path.data + path.length - std::strlen(entry_name),
+                     path.data + path.length - std::strlen(entry_name(entry)),
                      nullptr,
                      path,
                      below_start,
@@ -265,10 +263,8 @@ bool beside_folder(const ImagePlace &place, const char *name) {
   if (place.entry != nullptr) {
     // The folder of that name beside the entry in its archive.
     Text wanted;
-    const char *const slash = std::strrchr(place.entry->path, '/');
-    if (slash != nullptr) {
-      append(wanted, place.entry->path, static_cast<std::size_t>(slash + 1 - place.entry->path));
-    }
+    const char *const folder = place.entry->path;
+    append(wanted, folder, static_cast<std::size_t>(entry_name(*place.entry) - folder));
     append(wanted, name);
     const bool found =
         archive_has_folder(place.archive_entries, place.archive_entry_count, wanted.data);
