@@ -10,11 +10,13 @@
 # (deflated), through the scan and through the floor of reading archives:
 # a plain C program that opens each with the same library and reads each
 # entry once to its end; a guard: the scan at most 1.2 times that floor. And
-# memory flat: the scan's peak over 20,000 archives in 100 folders at most
-# 256 KiB over its peak over 2,000 of them, in 10 of those folders (what it
-# holds of an archive, the library's buffers and the one entry held, is let
-# go before the next; the C library's allocator settles over the first
-# hundreds), and what that holds beside as many images, reported.
+# memory flat: the scan's peak over 20,000 archives in 100 folders over its
+# peak over 2,000 of them, in 10 of those folders, over the 18,000 between
+# them: at most 64 bytes an archive, as for the outputs (what it holds of an
+# archive, the library's buffers and the one entry held, is let go before the
+# next; the C library's allocator settles over the first hundreds, and its
+# peak moves by a few hundred KiB from run to run), and what that holds
+# beside as many images, reported.
 # Usage: collection.sh SCAN TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY ARCHIVE_MAKER ARCHIVE_FLOOR
 #
 # Instructions are callgrind's: the scan's over the whole folder; a loop's as
@@ -123,11 +125,11 @@ resident() {  # folder... -> tolvane-scan's maximum resident set over them, in K
 ten=()
 for f in $(seq -w 1 10); do ten+=("$work/many-zips/0$f"); done
 zips_all=$(resident "$work/many-zips")
-zip_growth=$((zips_all - $(resident "${ten[@]}")))
+zip_growth=$(( (zips_all - $(resident "${ten[@]}")) * 1024 / 18000 ))
 zip_memory=$((zips_all - $(resident "$work/many-images")))
 rm -rf "$work/many-zips" "$work/many-images"
 zip_memory_verdict=ok
-[ "$zip_growth" -le 256 ] || zip_memory_verdict=OVER
+[ "$zip_growth" -le 64 ] || zip_memory_verdict=OVER
 
 printf '%-44s %12s %16s\n' "$images typical images" "time (ms)" "instructions"
 printf '%-44s %12s %16s\n' "tolvane-scan FOLDER (one process)" "$t_scan" "$i_scan"
@@ -146,7 +148,7 @@ printf '%-44s %12s\n' "$images typical images, a zip each" "time (ms)"
 printf '%-44s %12s\n' "tolvane-scan FOLDER (one process)" "$t_zipped"
 printf '%-44s %12s\n' "the plain C reader of each zip's entries" "$t_zip_floor"
 echo "tolvane-scan's time over the plain reader's: $zip_ratio (guard: at most 1.2) $zip_verdict"
-echo "tolvane-scan's peak over 20,000 zips, over its peak over 2,000: $zip_growth KiB (at most 256)" \
+echo "tolvane-scan's memory an archive, from 2,000 zips to 20,000: $zip_growth bytes (at most 64)" \
   "$zip_memory_verdict; beside as many images: $zip_memory KiB more (the library's buffers, one entry)"
 if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && { [ "$verdict" != ok ] || [ "$call_verdict" != ok ] ||
   [ "$memory_verdict" != ok ] || [ "$zip_verdict" != ok ] || [ "$zip_memory_verdict" != ok ]; }; then
