@@ -76,9 +76,17 @@ else()
   # zip writer calls into the code of every format's writer, xar's libxml2
   # among them, which a static link would have to bring.
   find_package(LibArchive 3.6 REQUIRED)
-  target_link_libraries(tolvane_archive_test_library INTERFACE LibArchive::LibArchive)
+  find_package(EXPAT 2.5 REQUIRED)
+  find_package(ZLIB REQUIRED)
+  find_path(TOLVANE_NETTLE_INCLUDE nettle/md5.h)
+  find_library(TOLVANE_NETTLE_LIBRARY nettle)
+  if(NOT TOLVANE_NETTLE_INCLUDE OR NOT TOLVANE_NETTLE_LIBRARY)
+    message(FATAL_ERROR "tolvane-scan hashes with nettle (Debian: nettle-dev)")
+  endif()
+  target_link_libraries(tolvane_archive_test_library INTERFACE LibArchive::LibArchive
+    EXPAT::EXPAT ZLIB::ZLIB ${TOLVANE_NETTLE_LIBRARY})
   if(TOLVANE_STATIC)
-    foreach(library archive nettle lzma zstd bz2 z)
+    foreach(library archive nettle expat lzma zstd bz2 z)
       find_library(TOLVANE_STATIC_LIB_${library} NAMES lib${library}.a)
       if(NOT TOLVANE_STATIC_LIB_${library})
         message(FATAL_ERROR "a static tolvane-scan needs lib${library}.a (Debian: the -dev "
@@ -88,6 +96,7 @@ else()
     endforeach()
     target_include_directories(tolvane_archive_library INTERFACE ${LibArchive_INCLUDE_DIRS})
   else()
-    target_link_libraries(tolvane_archive_library INTERFACE LibArchive::LibArchive)
+    target_link_libraries(tolvane_archive_library INTERFACE LibArchive::LibArchive EXPAT::EXPAT
+      ZLIB::ZLIB ${TOLVANE_NETTLE_LIBRARY})
   endif()
 endif()

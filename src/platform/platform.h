@@ -73,6 +73,11 @@ enum ReadFault : int {
   READ_ENTRY_SHORT = -7,        // it unpacks short of the size the archive gives it
 };
 
+// What the scan says of an image that ended before the bytes it was measured
+// to hold (it changed meanwhile), beside the system's error numbers and the
+// readers' own.
+constexpr int IMAGE_CHANGED = -100;
+
 // The words for the reason `error` of a failed read: the system's for its
 // error numbers, the reader's own for a ReadFault.
 const char *read_failure_reason(int error);

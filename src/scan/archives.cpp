@@ -55,6 +55,7 @@ struct Archive {
   const ArchiveEntry *entry;
   std::int64_t size;
   bool held;
+  ImageHashes hashes;  // when entries are hashed
   std::int64_t window_start;
   std::size_t window_length;
   bool streaming;  // the library's reader is on the entry, at the window's end
@@ -208,6 +209,9 @@ std::int64_t read_data(Archive &archive, void *buffer, std::size_t size, int *fa
 void *entry_room = nullptr;
 std::size_t entry_room_size = 0;
 
+// What each entry read is hashed by, when the scan hashes.
+Hasher *entry_hasher = nullptr;
+
 std::uint8_t *entry_bytes() { return static_cast<std::uint8_t *>(entry_room); }
 
 // Makes the room hold at least `needed` bytes.
@@ -275,6 +279,8 @@ std::size_t read_entry_at(void *context, std::int64_t offset, void *buffer, std:
 int read_whole(Archive &archive, const ArchiveEntry &entry) {
   archive.size = 0;
   archive.held = false;
+  archive.hashes = ImageHashes{};
+  if (entry_hasher != nullptr) restart(entry_hasher);
   std::int64_t total = 0;
   bool holding = true;
   for (;;) {
@@ -288,12 +294,15 @@ int read_whole(Archive &archive, const ArchiveEntry &entry) {
     const std::int64_t got = read_data(archive, entry_bytes() + from, wanted, &fault);
     if (got < 0) return fault;
     if (got == 0) break;
+    if (entry_hasher != nullptr)
+      feed(entry_hasher, entry_bytes() + from, static_cast<std::size_t>(got));
     total += got;
     if (entry.size >= 0 && total > entry.size) return READ_ENTRY_OVERLONG;
   }
   if (entry.size >= 0 && total < entry.size) return READ_ENTRY_SHORT;
   archive.size = total;
   archive.held = holding;
+  if (entry_hasher != nullptr) archive.hashes = finish_hashes(entry_hasher);
   return 0;
 }
 
@@ -363,7 +372,8 @@ Archive *open_archive(Folder *folder, const char *name, const ArchiveEntry **ent
 
 FileIdentity archive_identity(const Archive *archive) { return archive->source.file.identity; }
 
-int read_entry(Archive *archive, const ArchiveEntry &entry, std::int64_t *size) {
+int read_entry(Archive *archive, const ArchiveEntry &entry, std::int64_t *size,
+               ImageHashes *hashes) {
   archive->entry = &entry;
   archive->streaming = false;
   archive->window_start = 0;
@@ -379,8 +389,11 @@ int read_entry(Archive *archive, const ArchiveEntry &entry, std::int64_t *size) 
   }
   archive->read_ahead = -1;
   *size = fault == 0 ? archive->size : 0;
+  *hashes = fault == 0 ? archive->hashes : ImageHashes{};
   return fault;
 }
+
+void hash_entries(Hasher *hasher) { entry_hasher = hasher; }
 
 ImageReader archive_reader(Archive *archive) { return ImageReader{read_entry_at, archive}; }
 

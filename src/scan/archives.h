@@ -9,6 +9,7 @@
 
 #include "platform/folders.h"
 #include "platform/platform.h"
+#include "scan/hashes.h"
 #include "scan/text.h"
 
 namespace tolvane {
@@ -41,10 +42,16 @@ FileIdentity archive_identity(const Archive *archive);
 
 // Reads `entry` of `archive` to its end, as every entry is read before it
 // is walked: its checksum checked and its size known. Returns 0 and sets
-// `*size`, or the reason it cannot be read (a system's error number, or a
-// ReadFault). The entry's bytes are then served by archive_reader(): held
-// when they are few, else read again as they are asked for.
-int read_entry(Archive *archive, const ArchiveEntry &entry, std::int64_t *size);
+// `*size` and `*hashes` (known when entries are hashed), or the reason it
+// cannot be read (a system's error number, or a ReadFault). The entry's
+// bytes are then served by archive_reader(): held when they are few, else
+// read again as they are asked for.
+int read_entry(Archive *archive, const ArchiveEntry &entry, std::int64_t *size,
+               ImageHashes *hashes);
+
+// Hashes each entry read from now on with `hasher`, as its bytes pass in
+// that one read (null: none is hashed).
+void hash_entries(Hasher *hasher);
 
 // The reader of the entry read last.
 ImageReader archive_reader(Archive *archive);

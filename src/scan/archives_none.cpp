@@ -15,10 +15,13 @@ Archive *open_archive(Folder *, const char *, const ArchiveEntry **, std::size_t
 
 FileIdentity archive_identity(const Archive *) { return FileIdentity{0, 0}; }
 
-int read_entry(Archive *, const ArchiveEntry &, std::int64_t *size) {
+int read_entry(Archive *, const ArchiveEntry &, std::int64_t *size, ImageHashes *hashes) {
   *size = 0;
+  *hashes = ImageHashes{};
   return READ_ENTRY_UNSUPPORTED;
 }
+
+void hash_entries(Hasher *) {}
 
 ImageReader archive_reader(Archive *) { return ImageReader{nullptr, nullptr}; }
 

@@ -13,11 +13,6 @@
 
 namespace tolvane {
 
-// The copy's own failure, beside the system's error numbers and the readers' own
-// (ReadFault): the image
-// ended before the bytes it was measured to hold (it changed meanwhile).
-constexpr int IMAGE_CHANGED = -100;
-
 // What a copy holds: the `size` bytes from `start` of its image, then, when
 // `pad`, zeros up to a whole number of sides; and whether one is due at all.
 struct CopyPlan {

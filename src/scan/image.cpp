@@ -12,6 +12,8 @@
 #include "platform/platform.h"
 #include "scan/archives.h"
 #include "scan/fixed.h"
+#include "scan/hashes.h"
+#include "scan/notes.h"
 
 namespace tolvane {
 namespace {
@@ -233,6 +235,46 @@ void fix_image(ImageCheck &check, const ImageReader &image, const Span &span,
   if (verdict.copy_told && verdict.copy.needs_attention) deny_cure(verdict.image.notes);
 }
 
+// The image's hashes, once its walk is done: an entry's, hashed as it was
+// read, or the rest of the file's read and hashed. A file whose reading
+// failed past what its walk read is the scan's trouble: it has no hashes.
+void take_hashes(ImageCheck &check, const ImagePlace &place, HashedRead *read,
+                 const ImageHashes &entry_hashes) {
+  Verdict &verdict = check.verdict;
+  if (place.entry != nullptr || read == nullptr) {
+    verdict.hashes = entry_hashes;
+    return;
+  }
+  verdict.hashes = finish_hashed_read(*read);
+  if (read->error == 0 || (verdict.image.cases & CASE_UNREADABLE) != 0) return;
+  if (read->error == IMAGE_CHANGED)
+    add_message(verdict.troubles, "cannot hash '%s': the image changed while it was read",
+                verdict.path);
+  else
+    add_message(verdict.troubles, "cannot hash '%s': reading it failed: %s", verdict.path,
+                read_failure_reason(read->error));
+}
+
+// Identifies the image, hashed, in the catalogue: the notes it tells, which
+// make the image one that needs attention.
+void identify_image(ImageCheck &check, const ImagePlace &place, const ImageReader &image,
+                    const Span &span) {
+  Verdict &verdict = check.verdict;
+  Judgement &judgement = verdict.image;
+  identify(*check.catalogue, verdict.hashes, place.name, verdict.identity);
+  // A copy by --fixed is padded when the disk past the header ends in a side cut short.
+  bool padded = false;
+  if (verdict.hashes.headered && verdict.identity.count > 0 && !verdict.identity.by_file) {
+    const Span past = span_from(span.front, span.start + span.size, true);
+    if (ends_in_cut_side(image, past.start, past.size, &padded) != 0) padded = false;
+  }
+  const std::size_t before = judgement.notes.count;
+  add_catalogue_notes(judgement.notes, *check.catalogue, verdict.identity, verdict.hashes, padded);
+  if (judgement.notes.count == before) return;
+  judgement.needs_attention = true;
+  judgement.cases |= judgement.notes.cases;
+}
+
 }  // namespace
 
 void check_image(ImageCheck &check, const ImagePlace &place) {
@@ -241,6 +283,10 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   verdict.copied = false;
   verdict.copy_told = false;
   verdict.sides_kept = check.keeps_sides;
+  verdict.tells_hashes = check.tells_hashes;
+  verdict.hashes = ImageHashes{};
+  verdict.catalogue = check.catalogue;
+  verdict.identity.count = 0;
   cut(verdict.troubles, 0);
   clear(verdict.copy);
   ImageFile file;
@@ -248,14 +294,25 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   // read failure, from its first byte.
   int entry_fault = 0;
   bool opened = true;
+  ImageHashes entry_hashes{};
   if (place.entry != nullptr) {
-    entry_fault = read_entry(place.archive, *place.entry, &file.size);
+    entry_fault = read_entry(place.archive, *place.entry, &file.size, &entry_hashes);
   } else {
     opened = place.folder != nullptr ? open_image_in(place.folder, place.name, file)
                                      : open_image(place.operand, file);
   }
-  const ImageReader source_reader =
+  ImageReader source_reader =
       place.entry != nullptr ? archive_reader(place.archive) : reader_of(file);
+  // Hashed, a file is read once, from its start to its end, its walk served
+  // from that one read.
+  static HashedRead hashed_read;
+  HashedRead *const hashed =
+      check.hasher != nullptr && place.entry == nullptr && opened && file.size >= 0 ? &hashed_read
+                                                                                    : nullptr;
+  if (hashed != nullptr) {
+    start_hashed_read(*hashed, source_reader, file.size, check.hasher);
+    source_reader = hashing_reader(*hashed);
+  }
   // Its first bytes, read once, tell of a header and hold the first side's.
   FrontCache front{opened ? source_reader : ImageReader{nullptr, nullptr}, {}, 0, 0};
   const ImageReader image =
@@ -283,6 +340,11 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   if (!judged)
     walk_and_judge(check, verdict.image, image, span, verdict.path, nullptr, check.keeps_sides,
                    verdict.troubles);
+  if (check.hasher != nullptr && !verdict.image.unjudged) {
+    take_hashes(check, place, hashed, entry_hashes);
+    if (check.catalogue != nullptr && verdict.hashes.known)
+      identify_image(check, place, image, span);
+  }
   if (outputs != nullptr && outputs->copies.top != nullptr && opened && !verdict.image.unjudged &&
       (verdict.image.cases & CASE_UNREADABLE) == 0)
     fix_image(check, image, span, place, source);
@@ -302,6 +364,7 @@ void finish_image_check(ImageCheck &check) {
   release(check.verdict.copy.diagnostics);
   release(check.verdict.copy_path);
   release(check.verdict.troubles);
+  std::free(check.verdict.identity.roms);
 }
 
 }  // namespace tolvane

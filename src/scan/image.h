@@ -20,11 +20,14 @@ namespace tolvane {
 
 // What checking every image shares.
 struct ImageCheck {
-  std::FILE *discard = nullptr;  // the null device: takes the listings nobody keeps
-  bool headered = false;         // -H: images walked past a header in front
-  Outputs *outputs = nullptr;    // the trees of listings and copies
-  bool keeps_sides = false;      // each image's sides and files kept as data
-  Verdict verdict;               // the last image's
+  std::FILE *discard = nullptr;    // the null device: takes the listings nobody keeps
+  bool headered = false;           // -H: images walked past a header in front
+  Outputs *outputs = nullptr;      // the trees of listings and copies
+  bool keeps_sides = false;        // each image's sides and files kept as data
+  Hasher *hasher = nullptr;        // each image hashed (--hashes, --dat), else null
+  bool tells_hashes = false;       // --hashes
+  Catalogue *catalogue = nullptr;  // each image identified in it (--dat), else null
+  Verdict verdict;                 // the last image's
 };
 
 // Checks the image at `place` into `check.verdict`.

@@ -7,6 +7,8 @@
 #include "common/diagnostic.h"
 #include "disk/layout.h"
 #include "scan/cases.h"
+#include "scan/catalogue.h"
+#include "scan/hashes.h"
 #include "scan/lines.h"
 
 namespace tolvane {
@@ -138,6 +140,36 @@ void append_sides(Text &line, const Listed &listed) {
   append(line, "]");
 }
 
+// "size", "crc32", "md5" and "sha1" of `digest`, their keys after `prefix`.
+void append_digest(Text &line, const char *prefix, const Digest &digest) {
+  char md5[2 * MD5_SIZE + 1];
+  char sha1[2 * SHA1_SIZE + 1];
+  hexadecimal(digest.md5, MD5_SIZE, md5);
+  hexadecimal(digest.sha1, SHA1_SIZE, sha1);
+  append_formatted(line,
+                   ",\"%ssize\":%lld,\"%scrc32\":\"%08lx\",\"%smd5\":\"%s\",\"%ssha1\":\"%s\"",
+                   prefix, static_cast<long long>(digest.size), prefix,
+                   static_cast<unsigned long>(digest.crc32), prefix, md5, prefix, sha1);
+}
+
+// "catalogue": the games and roms the image is, and whether by its disk or
+// its whole file.
+void append_identity(Text &line, const Catalogue &catalogue, const Identity &identity) {
+  append_key(line, "catalogue");
+  append(line, "[");
+  for (std::size_t i = 0; i < identity.count; ++i) {
+    const std::size_t rom = identity.roms[i];
+    const char *const game = rom_game_name(catalogue, rom);
+    const char *const name = rom_name(catalogue, rom);
+    append(line, i == 0 ? "{\"game\":" : ",{\"game\":");
+    append_json_bytes(line, game, std::strlen(game));
+    append(line, ",\"rom\":");
+    append_json_bytes(line, name, std::strlen(name));
+    append(line, identity.by_file ? ",\"of\":\"file\"}" : ",\"of\":\"disk\"}");
+  }
+  append(line, "]");
+}
+
 }  // namespace
 
 void append_json_bytes(Text &line, const char *bytes, std::size_t length) {
@@ -159,6 +191,12 @@ void make_json_image(Text &line, const Verdict &verdict) {
   append_judgement(line, verdict.image, verdict.listed_from);
   append_key(line, "listed_from");
   append_formatted(line, "%lld", static_cast<long long>(verdict.listed_from));
+  if (verdict.tells_hashes && verdict.hashes.known) {
+    append_digest(line, "", verdict.hashes.disk);
+    if (verdict.hashes.headered) append_digest(line, "file_", verdict.hashes.file);
+  }
+  if (verdict.catalogue != nullptr && verdict.hashes.known)
+    append_identity(line, *verdict.catalogue, verdict.identity);
   if (verdict.sides_kept) append_sides(line, verdict.image.listed);
   if (verdict.copied) {
     append_key(line, "copy");
@@ -183,17 +221,30 @@ void make_json_trouble(Text &line, const char *message, const char *path) {
   append(line, "}");
 }
 
+void make_json_missing(Text &line, const char *game, const char *catalogue) {
+  cut(line, 0);
+  append(line, "{\"type\":\"missing\",\"game\":");
+  append_json_bytes(line, game, std::strlen(game));
+  append_key(line, "catalogue");
+  append_json_bytes(line, catalogue, std::strlen(catalogue));
+  append(line, "}");
+}
+
 void make_json_summary(Text &line, const Tally &tally) {
   cut(line, 0);
   append_formatted(line, "{\"type\":\"summary\",\"images\":%lu,\"attention\":%lu,\"cases\":{",
                    tally.images, tally.attention);
+  // The catalogue's cases only where there is one.
   for (unsigned bit = 0; bit < CASE_COUNT; ++bit)
-    append_formatted(line, "%s\"%s\":%lu", bit == 0 ? "" : ",",
-                     case_word(static_cast<NoteCase>(1u << bit)), tally.cases[bit]);
-  append_formatted(line,
-                   "},\"fixed_copies\":%lu,\"fixed_copies_attention\":%lu,\"trouble\":%s,"
-                   "\"status\":%d}",
-                   tally.copies, tally.failing_copies, tally.trouble ? "true" : "false",
+    if (tally.catalogues > 0 || ((1u << bit) & CATALOGUE_CASES) == 0)
+      append_formatted(line, "%s\"%s\":%lu", bit == 0 ? "" : ",",
+                       case_word(static_cast<NoteCase>(1u << bit)), tally.cases[bit]);
+  append_formatted(line, "},\"fixed_copies\":%lu,\"fixed_copies_attention\":%lu,", tally.copies,
+                   tally.failing_copies);
+  if (tally.catalogues > 0)
+    append_formatted(line, "\"catalogue\":{\"games\":%lu,\"missing\":%lu},", tally.games,
+                     tally.missing);
+  append_formatted(line, "\"trouble\":%s,\"status\":%d}", tally.trouble ? "true" : "false",
                    static_cast<int>(status_of(tally)));
 }
 
@@ -221,6 +272,12 @@ void tell_trouble(void *context, const char *message, const char *path) {
   write_line(json);
 }
 
+void tell_missing(void *context, const char *game, const char *catalogue) {
+  JsonLines &json = *static_cast<JsonLines *>(context);
+  make_json_missing(json.line, game, catalogue);
+  write_line(json);
+}
+
 void tell_summary(void *context, const Tally &tally) {
   JsonLines &json = *static_cast<JsonLines *>(context);
   make_json_summary(json.line, tally);
@@ -233,6 +290,8 @@ void start_json(JsonLines &json, Progress &progress) { json.progress = &progress
 
 void finish_json(JsonLines &json) { release(json.line); }
 
-Sink json_sink(JsonLines &json) { return Sink{&json, tell_image, tell_trouble, tell_summary}; }
+Sink json_sink(JsonLines &json) {
+  return Sink{&json, tell_image, tell_trouble, tell_missing, tell_summary};
+}
 
 }  // namespace tolvane

@@ -1,5 +1,5 @@
 // tolvane-scan's verdicts as data: JSON Lines, one object a line, each with
-// its "type" (image, trouble, summary). A name or a text is {"text": ...}
+// its "type" (image, trouble, missing, summary). A name or a text is {"text": ...}
 // when its bytes are UTF-8 and {"bytes": base64} when not, so that every path
 // round-trips exactly. Keys may be added, none removed.
 #pragma once
@@ -23,6 +23,9 @@ void make_json_image(Text &line, const Verdict &verdict);
 // The object of one trouble of the scan's own, with the path it is about
 // (null for none).
 void make_json_trouble(Text &line, const char *message, const char *path);
+
+// The object of a catalogue's game that no image is.
+void make_json_missing(Text &line, const char *game, const char *catalogue);
 
 // The closing object: the counts, by kind, and the scan's status.
 void make_json_summary(Text &line, const Tally &tally);

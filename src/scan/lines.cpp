@@ -7,6 +7,8 @@
 #include "common/diagnostic.h"
 #include "platform/platform.h"
 #include "scan/cases.h"
+#include "scan/catalogue.h"
+#include "scan/hashes.h"
 
 namespace tolvane {
 namespace {
@@ -78,10 +80,48 @@ void say_judgement(Lines &lines, const char *path, const Judgement &judgement) {
   release(body);
 }
 
+// "size N crc32 X md5 X sha1 X", the hashes of `digest`.
+void append_digest(Text &body, const Digest &digest) {
+  char md5[2 * MD5_SIZE + 1];
+  char sha1[2 * SHA1_SIZE + 1];
+  hexadecimal(digest.md5, MD5_SIZE, md5);
+  hexadecimal(digest.sha1, SHA1_SIZE, sha1);
+  append_formatted(body, "size %lld crc32 %08lx md5 %s sha1 %s",
+                   static_cast<long long>(digest.size), static_cast<unsigned long>(digest.crc32),
+                   md5, sha1);
+}
+
+// The image's game in the catalogue, a line for each (with -v), and its
+// hashes (with --hashes).
+void say_identity(Lines &lines, const Verdict &verdict) {
+  Text body;
+  if (verdict.catalogue != nullptr && lines.verbose) {
+    for (std::size_t i = 0; i < verdict.identity.count; ++i) {
+      const std::size_t rom = verdict.identity.roms[i];
+      cut(body, 0);
+      append_formatted(body, "game '%s', rom '%s'", rom_game_name(*verdict.catalogue, rom),
+                       rom_name(*verdict.catalogue, rom));
+      say(lines, verdict.path, body.data, body.length);
+    }
+  }
+  if (verdict.tells_hashes && verdict.hashes.known) {
+    cut(body, 0);
+    append(body, "disk ");
+    append_digest(body, verdict.hashes.disk);
+    if (verdict.hashes.headered) {
+      append(body, ", file ");
+      append_digest(body, verdict.hashes.file);
+    }
+    say(lines, verdict.path, body.data, body.length);
+  }
+  release(body);
+}
+
 // The sink's calls.
 void tell_image(void *context, const Verdict &verdict) {
   Lines &lines = *static_cast<Lines *>(context);
   say_judgement(lines, verdict.path, verdict.image);
+  say_identity(lines, verdict);
   if (verdict.copied && verdict.copy_told && !verdict.copy.unjudged)
     say_judgement(lines, verdict.copy_path.data, verdict.copy);
 }
@@ -89,6 +129,16 @@ void tell_image(void *context, const Verdict &verdict) {
 void tell_trouble(void *context, const char *message, const char * /*path*/) {
   Lines &lines = *static_cast<Lines *>(context);
   say_trouble(*lines.progress, lines.line, message);
+}
+
+// With -v, "CATALOGUE: missing game 'NAME'".
+void tell_missing(void *context, const char *game, const char *catalogue) {
+  Lines &lines = *static_cast<Lines *>(context);
+  if (!lines.verbose) return;
+  Text body;
+  append_formatted(body, "missing game '%s'", game);
+  say(lines, catalogue, body.data, body.length);
+  release(body);
 }
 
 // The lines need no summary on standard output: the count goes to standard
@@ -105,7 +155,9 @@ void start_lines(Lines &lines, bool verbose, Progress &progress) {
 
 void finish_lines(Lines &lines) { release(lines.line); }
 
-Sink lines_sink(Lines &lines) { return Sink{&lines, tell_image, tell_trouble, tell_summary}; }
+Sink lines_sink(Lines &lines) {
+  return Sink{&lines, tell_image, tell_trouble, tell_missing, tell_summary};
+}
 
 void say_trouble(Progress &progress, Text &line, const char *message) {
   clear_progress(progress);
@@ -123,10 +175,11 @@ void say_trouble(Progress &progress, Text &line, const char *message) {
 }
 
 void say_count(const Tally &tally) {
-  if (tally.attention == 0) return;
+  if (tally.attention == 0 && tally.missing == 0) return;
   Text line;
-  append_formatted(line, "tolvane-scan: %lu of %lu images need attention", tally.attention,
-                   tally.images);
+  append(line, "tolvane-scan: ");
+  if (tally.attention > 0)
+    append_formatted(line, "%lu of %lu images need attention", tally.attention, tally.images);
   const char *separator = ": ";
   for (unsigned bit = 0; bit < CASE_COUNT; ++bit) {
     if (tally.cases[bit] == 0) continue;
@@ -137,6 +190,10 @@ void say_count(const Tally &tally) {
   if (tally.failing_copies > 0)
     append_formatted(line, "; %lu of %lu fixed copies still need attention", tally.failing_copies,
                      tally.copies);
+  if (tally.missing > 0)
+    append_formatted(line, "%s%lu of the %s %lu games are missing", tally.attention > 0 ? "; " : "",
+                     tally.missing, tally.catalogues > 1 ? "catalogues'" : "catalogue's",
+                     tally.games);
   write_error_text("%s\n", line.data);
   release(line);
 }

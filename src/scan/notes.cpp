@@ -205,6 +205,22 @@ Span span_of(const ImageReader &image, std::int64_t size, bool past_header) {
   return span_from(read_front(image, size), size, past_header);
 }
 
+void add_catalogue_notes(Notes &notes, const Catalogue &catalogue, const Identity &identity,
+                         const ImageHashes &hashes, bool padded) {
+  if (identity.count == 0) {
+    add(notes, CASE_UNCATALOGUED, "not in the catalogue: none of its games has this disk");
+    return;
+  }
+  if (hashes.headered && !identity.by_file)
+    add(notes, CASE_HEADER, "%s",
+        padded ? "the catalogue has this disk without its 16-byte header, its last side cut "
+                 "short: a copy by --fixed is padded to whole sides, not the catalogue's file"
+               : "the catalogue has this disk without its 16-byte header: --fixed makes the "
+                 "catalogue's file");
+  if (identity.misnamed)
+    add(notes, CASE_MISNAMED, "the catalogue names it '%s'", rom_name(catalogue, identity.roms[0]));
+}
+
 const char READING_FAILED_NOTE[] =
     "reading failed: the medium is at fault, not the image; copy it off and scan the copy";
 

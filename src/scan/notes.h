@@ -8,6 +8,8 @@
 
 #include "common/exit_status.h"
 #include "platform/platform.h"
+#include "scan/catalogue.h"
+#include "scan/hashes.h"
 #include "scan/verdict.h"
 
 namespace tolvane {
@@ -60,6 +62,13 @@ Notes find_notes(const ImageReader &image, const Front &front, const ImageOutcom
 // bytes appended) into `cut`. Returns 0, or the system's reason when the
 // bytes that tell could not be read.
 int ends_in_cut_side(const ImageReader &image, std::int64_t start, std::int64_t size, bool *cut);
+
+// Adds the notes the catalogue tells of an image hashed to `hashes`, which
+// `identity` says it is: none of its games; its disk, without the header in
+// front (a copy by --fixed is the catalogue's file, or not when `padded`,
+// its last side cut short); under another name.
+void add_catalogue_notes(Notes &notes, const Catalogue &catalogue, const Identity &identity,
+                         const ImageHashes &hashes, bool padded);
 
 // What the notes on a header in front and on a side cut short offer as the
 // cure, at their ends.

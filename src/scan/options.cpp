@@ -32,7 +32,15 @@ constexpr char USAGE[] =
     "  -o, --output=DIR  write each image's listing, as tolvane writes it, to\n"
     "                    DIR/PATH.txt, PATH being the image's path below the\n"
     "                    folder named (an image named alone: its own name)\n"
-    "  -v, --verbose     name each sound image too, as PATH: OK\n"
+    "  -v, --verbose     name each sound image too, as PATH: OK, and with --dat\n"
+    "                    each image's game, and each game of the catalogue\n"
+    "                    that no image is\n"
+    "      --hashes      tell the size, CRC32, MD5 and SHA-1 of each image's disk\n"
+    "                    (past its header, if any) and of a headered file\n"
+    "      --dat=FILE    identify each image in the catalogue FILE (Logiqx XML or\n"
+    "                    clrmamepro DAT; may be given again): an image it does\n"
+    "                    not hold, or names otherwise, needs attention, and the\n"
+    "                    count tells its games that no image is\n"
     "      --json        tell each image's verdict as one JSON object a line,\n"
     "                    sound images too, then the count (man tolvane-scan)\n"
     "      --sides       with --json, each image's sides and files too (as\n"
@@ -40,7 +48,8 @@ constexpr char USAGE[] =
     "      --help        display this help and exit\n"
     "      --version     output version information and exit\n"
     "\n"
-    "Exit status: 0 if every image is sound, 1 if some need attention,\n"
+    "Exit status: 0 if every image is sound, 1 if some need attention (or games\n"
+    "of the catalogue are missing),\n"
     "2 if trouble (an option, a name, a folder, a listing or a copy).\n"
     "Full documentation: man tolvane-scan\n";
 
@@ -52,12 +61,14 @@ enum LongOption {
   LONG_VERBOSE,
   LONG_JSON,
   LONG_SIDES,
+  LONG_HASHES,
+  LONG_DAT,
   LONG_HELP,
   LONG_VERSION,
   LONG_COUNT
 };
-constexpr const char *LONG_NAMES[LONG_COUNT] = {"output", "fixed", "headered", "verbose",
-                                                "json",   "sides", "help",     "version"};
+constexpr const char *LONG_NAMES[LONG_COUNT] = {
+    "output", "fixed", "headered", "verbose", "json", "sides", "hashes", "dat", "help", "version"};
 
 Parsed usage_error(Options &options) {
   options.try_help = true;
@@ -115,16 +126,20 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
     return unknown_option(options, word - 2);
   }
   const char *const name = LONG_NAMES[found];
-  if (found == LONG_OUTPUT || found == LONG_FIXED) {
-    const char *&folder = found == LONG_OUTPUT ? options.output : options.fixed;
+  if (found == LONG_OUTPUT || found == LONG_FIXED || found == LONG_DAT) {
+    const char *argument = nullptr;
     if (equals != nullptr) {
-      folder = equals + 1;
+      argument = equals + 1;
     } else if (*next < argc) {
-      folder = argv[(*next)++];
+      argument = argv[(*next)++];
     } else {
       add_message(options.refused, "option '--%s' requires an argument", name);
       return usage_error(options);
     }
+    if (found == LONG_DAT)
+      options.catalogues[options.catalogue_count++] = argument;
+    else
+      (found == LONG_OUTPUT ? options.output : options.fixed) = argument;
     return PARSED_RUN;
   }
   if (equals != nullptr) {
@@ -134,7 +149,8 @@ Parsed read_long_option(Options &options, int argc, char **argv, int *next) {
   if (found == LONG_HELP) return print_help();
   if (found == LONG_VERSION) return print_version();
   bool *const flags[LONG_COUNT] = {nullptr,          nullptr,       &options.headered,
-                                   &options.verbose, &options.json, &options.sides};
+                                   &options.verbose, &options.json, &options.sides,
+                                   &options.hashes};
   *flags[found] = true;
   return PARSED_RUN;
 }
@@ -196,6 +212,11 @@ Parsed read_words(int argc, char **argv, Options &options) {
   }
   if (options.sides && !options.json) {
     add_message(options.refused, "--sides tells the sides in JSON: it needs --json");
+    return usage_error(options);
+  }
+  for (int i = 0; i < options.catalogue_count; ++i) {
+    if (options.catalogues[i][0] != '\0') continue;
+    add_message(options.refused, "--dat needs a catalogue's file, not an empty name");
     return usage_error(options);
   }
   if (options.fixed != nullptr && options.fixed[0] == '\0') {

@@ -17,6 +17,8 @@
 #include "platform/folders.h"
 #include "platform/new_files.h"
 #include "platform/platform.h"
+#include "scan/catalogue.h"
+#include "scan/hashes.h"
 #include "scan/image.h"
 #include "scan/json.h"
 #include "scan/lines.h"
@@ -140,6 +142,44 @@ void tell_refusal(Teller &teller, const Text &refused, bool try_help) {
   if (try_help) write_error_text("%s", TRY_HELP);
 }
 
+// Reads the catalogues named into `catalogue`, each one's trouble told.
+// False when one cannot be read: the scan is not made against part of what
+// it was asked to check with.
+bool read_catalogues(const Options &options, Catalogue &catalogue, Teller &teller) {
+  bool read = true;
+  Text reason;
+  Text message;
+  for (int i = 0; i < options.catalogue_count; ++i) {
+    const char *const path = options.catalogues[i];
+    if (read_catalogue(catalogue, path, static_cast<std::size_t>(i), reason)) continue;
+    cut(message, 0);
+    append_formatted(message, "cannot read catalogue '%s': %s", path, reason.data);
+    say(teller, message.data, path);
+    read = false;
+  }
+  release(reason);
+  release(message);
+  if (!read) return false;
+  catalogue.files = options.catalogues;
+  catalogue.file_count = static_cast<std::size_t>(options.catalogue_count);
+  index_catalogue(catalogue);
+  teller.tally.catalogues = catalogue.file_count;
+  teller.tally.games = catalogue.game_count;
+  return true;
+}
+
+// Tells each game of the catalogue that no image is, and counts them.
+void tell_missing(Teller &teller, const Catalogue &catalogue) {
+  for (std::size_t i = 0; i < catalogue.game_count && !teller.lost; ++i) {
+    const CatalogueGame &game = catalogue.games[i];
+    if (game.found) continue;
+    ++teller.tally.missing;
+    teller.sink.missing(teller.sink.context, game_name(catalogue, game),
+                        catalogue.files[game.file]);
+    teller.lost = std::ferror(stdout) != 0;
+  }
+}
+
 // Checks every image the operands name, told through `teller`; a command
 // line refused is told instead. Returns the scan's status.
 ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
@@ -152,6 +192,15 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
     tell_refusal(teller, options.refused, options.try_help);
     release(options.refused);
     std::free(options.operands);
+    std::free(options.catalogues);
+    return finish(teller);
+  }
+  static Catalogue catalogue;
+  if (options.catalogue_count > 0 && !read_catalogues(options, catalogue, teller)) {
+    finish_outputs(outputs);
+    release_catalogue(catalogue);
+    std::free(options.operands);
+    std::free(options.catalogues);
     return finish(teller);
   }
 
@@ -162,10 +211,17 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
   if (check.discard == nullptr) {
     write_error_text("tolvane-scan: cannot open the null device: %s\n", std::strerror(errno));
     finish_outputs(outputs);
+    release_catalogue(catalogue);
     std::free(options.operands);
+    std::free(options.catalogues);
     return SCAN_TROUBLE;
   }
   check.headered = options.headered;
+  // Hashed for --hashes, and to be identified in a catalogue.
+  if (options.hashes || options.catalogue_count > 0) check.hasher = make_hasher();
+  check.tells_hashes = options.hashes;
+  if (options.catalogue_count > 0) check.catalogue = &catalogue;
+  hash_entries(check.hasher);
   // With --json, a listing asked for is told as data too.
   check.keeps_sides = options.json && (options.sides || options.output != nullptr);
   Run run{check, teller, outputs};
@@ -201,13 +257,19 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
     if (!going) break;
   }
 
+  if (check.catalogue != nullptr && !teller.lost) tell_missing(teller, catalogue);
+
   release(path);
   std::free(is_folder);
   std::free(failed);
   finish_outputs(outputs);
   finish_image_check(check);
+  hash_entries(nullptr);
+  free_hasher(check.hasher);
+  release_catalogue(catalogue);
   std::fclose(check.discard);
   std::free(options.operands);
+  std::free(options.catalogues);
   return finish(teller);
 }
 
@@ -218,12 +280,15 @@ ScanStatus scan(int argc, char **argv) {
   // Room for every operand: never more than the arguments.
   options.operands =
       static_cast<char **>(std::malloc(sizeof(char *) * static_cast<std::size_t>(argc + 1)));
-  if (options.operands == nullptr) out_of_memory();
+  options.catalogues =
+      static_cast<const char **>(std::malloc(sizeof(char *) * static_cast<std::size_t>(argc + 1)));
+  if (options.operands == nullptr || options.catalogues == nullptr) out_of_memory();
   const Parsed parsed = argc > 0 ? read_command_line(argc, argv, options) : PARSED_RUN;
   static char current_folder[] = ".";
   if (options.count == 0) options.operands[options.count++] = current_folder;
   if (parsed == PARSED_EXIT_OK) {
     std::free(options.operands);
+    std::free(options.catalogues);
     return end_early(SCAN_SOUND);
   }
   // The sink: lines, or JSON Lines with --json.

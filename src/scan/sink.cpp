@@ -18,7 +18,7 @@ void count(Tally &tally, const Verdict &verdict) {
 
 ScanStatus status_of(const Tally &tally) {
   if (tally.trouble) return SCAN_TROUBLE;
-  return tally.attention > 0 || tally.found_none ? SCAN_ATTENTION : SCAN_SOUND;
+  return tally.attention > 0 || tally.found_none || tally.missing > 0 ? SCAN_ATTENTION : SCAN_SOUND;
 }
 
 }  // namespace tolvane

@@ -10,6 +10,8 @@
 
 #include "common/exit_status.h"
 #include "disk/layout.h"
+#include "scan/catalogue.h"
+#include "scan/hashes.h"
 #include "scan/text.h"
 
 namespace tolvane {
@@ -24,15 +26,19 @@ enum NoteCase : unsigned {
   CASE_NO_IMAGE = 1u << 4,
   CASE_EMPTY = 1u << 5,
   CASE_UNREADABLE = 1u << 6,
-  CASE_DAMAGED = 1u << 7,  // needing attention with no note that tells its case
+  CASE_DAMAGED = 1u << 7,       // needing attention with no note that tells its case
+  CASE_UNCATALOGUED = 1u << 8,  // with a catalogue: none of its games is the image
+  CASE_MISNAMED = 1u << 9,      // with a catalogue: it names the image otherwise
 };
-constexpr unsigned CASE_COUNT = 8;
+constexpr unsigned CASE_COUNT = 10;
+// The cases only a catalogue tells.
+constexpr unsigned CATALOGUE_CASES = CASE_UNCATALOGUED | CASE_MISNAMED;
 
 // Room for each note's words, and for every note that can apply at once: a
 // header, the last side cut short or bytes past it, the licence-screen trick,
-// a failed medium.
+// a failed medium; with a catalogue, what it says of a header and a name.
 constexpr std::size_t NOTE_SIZE = 200;
-constexpr std::size_t MAX_NOTES = 4;
+constexpr std::size_t MAX_NOTES = 6;
 
 struct Notes {
   std::size_t count;
@@ -93,6 +99,11 @@ struct Verdict {
   bool sides_kept = false;       // `image.listed` holds the image's sides and files
   std::int64_t listed_from = 0;  // the byte its walk began at: past a header with -H, else 0
   Text troubles;  // the scan's own trouble with this image, in order, each ended by a NUL
+  bool tells_hashes = false;  // --hashes: its hashes are told (when known)
+  ImageHashes hashes{};       // when the scan hashes (--hashes, --dat)
+  // With a catalogue (else null): it, and what it says of the image.
+  const Catalogue *catalogue = nullptr;
+  Identity identity;
 };
 
 }  // namespace tolvane
