@@ -34,11 +34,11 @@ if command -v ccache >/dev/null; then
     CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   mkdir -p "$CCACHE_DIR"
 fi
-# The archive library built from Debian's sources for each target that
-# Debian has no package of it for (tools/build-archive-library.sh), and
+# The scan's libraries built from Debian's sources for each target that
+# Debian has no packages of them for (tools/build-libraries.sh), and
 # those sources: built once, by version.
-export TOLVANE_ARCHIVE_LIBRARIES=$caches/archive-libraries TOLVANE_ARCHIVE_SOURCES=$caches/archive-sources
-mkdir -p "$TOLVANE_ARCHIVE_LIBRARIES" "$TOLVANE_ARCHIVE_SOURCES"
+export TOLVANE_LIBRARIES=$caches/libraries TOLVANE_LIBRARY_SOURCES=$caches/library-sources
+mkdir -p "$TOLVANE_LIBRARIES" "$TOLVANE_LIBRARY_SOURCES"
 zig_cache() {
   export ZIG_GLOBAL_CACHE_DIR=$caches/zig
   mkdir -p "$ZIG_GLOBAL_CACHE_DIR"

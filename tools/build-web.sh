@@ -46,8 +46,8 @@ export ZIG_GLOBAL_CACHE_DIR=${ZIG_GLOBAL_CACHE_DIR:-$build/zig/cache}
 export ZIG_LOCAL_CACHE_DIR=$build/zig/cache
 # zig caches its own builds: no compiler launcher (CI's ccache) before it.
 unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
-# The archive library for WebAssembly is built by the configuration, once
-# (tools/build-archive-library.sh).
+# The scan's libraries for WebAssembly are built by the configuration, once
+# (tools/build-libraries.sh).
 cmake -S . -B "$build/wasm" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-wasi.cmake -DTOLVANE_ZIG="$zig" >/dev/null
 cmake --build "$build/wasm" -j2 --target tolvane tolvane-scan
 version=$(tools/version.sh)

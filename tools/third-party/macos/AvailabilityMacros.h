@@ -1,4 +1,4 @@
-/* For the macOS build of the archive library (tools/build-archive-library.sh):
+/* For the macOS build of the scan's libraries (tools/build-libraries.sh):
    zig's macOS headers have no CommonCrypto, which libarchive takes zip's AES
    and HMAC from when the SDK is macOS 10.6 or later. Read as 10.5 here, it
    builds its own stubs of them instead: the scan decrypts nothing, and an

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the archive library tolvane-scan reads zip and 7z with, for a
-# target Debian 12 has no binary package of it for (Windows with mingw-w64,
-# macOS and WebAssembly with zig, riscv64 and s390x with Debian's cross
-# compilers): libarchive, and the zlib and liblzma its readers unpack deflate
-# and LZMA with, each from Debian 12's own source package, as static
-# libraries and their headers in PREFIX. Nothing else is built in: no
-# crypto, network, XML or other compression library (the builds' options
-# below), and the programs take from the libraries only the readers they
-# call; the test program also takes the writers, to make its archives.
+# Builds the libraries tolvane-scan links, for a target Debian 12 has no
+# binary packages of them for (Windows with mingw-w64, macOS and WebAssembly
+# with zig, riscv64 and s390x with Debian's cross compilers): libarchive,
+# which reads zip and 7z, and the zlib and liblzma its readers unpack deflate
+# and LZMA with (zlib's CRC32 hashes images too); nettle's MD5 and SHA-1
+# alone; expat, which reads XML catalogues. Each from Debian 12's own source
+# package, as static libraries and their headers in PREFIX. Nothing else is
+# built in: no network, other crypto or other compression library (the
+# builds' options below), and the programs take from the libraries only the
+# readers they call; the test program also takes libarchive's writers, to
+# make its archives.
 #
 # The sources come by apt-get source, from a list of Debian's deb-src lines
 # of its own (the machine's apt set-up is not changed): apt checks the
@@ -17,10 +19,10 @@
 # publishes a newer one, the older leaves deb.debian.org: this script then
 # fails to fetch it, and the pin is to be raised to the version it names.
 #
-# Usage: tools/build-archive-library.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]
+# Usage: tools/build-libraries.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]
 #   The arguments after PREFIX go to each library's configuration (zig's
 #   toolchain files take -DTOLVANE_ZIG=... and the like). The sources are
-#   kept in TOLVANE_ARCHIVE_SOURCES (default: PREFIX/sources), and fetched
+#   kept in TOLVANE_LIBRARY_SOURCES (default: PREFIX/sources), and fetched
 #   only when missing. PREFIX is built once for these versions.
 # Needs: apt-get install cmake make dpkg-dev (dpkg-source) xz-utils bzip2,
 # flock (util-linux), and the target's compiler.
@@ -30,9 +32,11 @@ cd "$(dirname "$0")/.."
 libarchive_version=3.6.2-1+deb12u5
 zlib_version=1:1.2.13.dfsg-1+deb12u1
 xz_version=5.4.1-1+deb12u2
+nettle_version=3.8.1-2
+expat_version=2.5.0-1+deb12u6
 
-toolchain=${1:?usage: tools/build-archive-library.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]}
-prefix=${2:?usage: tools/build-archive-library.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]}
+toolchain=${1:?usage: tools/build-libraries.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]}
+prefix=${2:?usage: tools/build-libraries.sh TOOLCHAIN_FILE PREFIX [CMAKE_ARGUMENT...]}
 shift 2
 toolchain=$(cd "$(dirname "$toolchain")" && pwd)/$(basename "$toolchain")
 mkdir -p "$prefix"
@@ -41,13 +45,13 @@ prefix=$(cd "$prefix" && pwd)
 # others wait, then find it built.
 exec 8>"$prefix/.lock"
 flock 8
-stamp="$prefix/built $libarchive_version $zlib_version $xz_version"
+stamp="$prefix/built $libarchive_version $zlib_version $xz_version $nettle_version $expat_version"
 stamp=${stamp//:/_}
 if [ -e "$stamp" ]; then
-  echo "build-archive-library.sh: $prefix holds libarchive $libarchive_version"
+  echo "build-libraries.sh: $prefix holds libarchive $libarchive_version and the others"
   exit 0
 fi
-sources=${TOLVANE_ARCHIVE_SOURCES:-$prefix/sources}
+sources=${TOLVANE_LIBRARY_SOURCES:-$prefix/sources}
 mkdir -p "$sources"
 sources=$(cd "$sources" && pwd)
 # And one fetch at a time into the sources.
@@ -59,7 +63,10 @@ upstream() { local version=${1#*:}; echo "${version%-*}"; }
 libarchive_source=$sources/libarchive-$(upstream "$libarchive_version")
 zlib_source=$sources/zlib-$(upstream "$zlib_version")
 xz_source=$sources/xz-utils-$(upstream "$xz_version")
-if [ ! -d "$libarchive_source" ] || [ ! -d "$zlib_source" ] || [ ! -d "$xz_source" ]; then
+nettle_source=$sources/nettle-$(upstream "$nettle_version")
+expat_source=$sources/expat-$(upstream "$expat_version")
+if [ ! -d "$libarchive_source" ] || [ ! -d "$zlib_source" ] || [ ! -d "$xz_source" ] ||
+  [ ! -d "$nettle_source" ] || [ ! -d "$expat_source" ]; then
   apt_state=$sources/apt
   mkdir -p "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
   keyring=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -72,7 +79,8 @@ EOF
     -o APT::Sandbox::User=root)
   apt-get "${apt_options[@]}" -q update >/dev/null
   (cd "$sources" && apt-get "${apt_options[@]}" -q source "libarchive=$libarchive_version" \
-    "zlib=$zlib_version" "xz-utils=$xz_version" >/dev/null)
+    "zlib=$zlib_version" "xz-utils=$xz_version" "nettle=$nettle_version" \
+    "expat=$expat_version" >/dev/null)
 fi
 
 # Fetched: the others may fetch or read them meanwhile.
@@ -135,6 +143,26 @@ case $(basename "$toolchain") in
 esac
 cp "$libarchive_source/libarchive/archive.h" "$libarchive_source/libarchive/archive_entry.h" \
   "$prefix/include/"
+
+# nettle's MD5 and SHA-1, in C, by a list of ours (its own build is
+# autoconf's, with the assembly and every other algorithm).
+configure tools/third-party/nettle "$work/nettle" -DNETTLE_SOURCE="$nettle_source" "$@"
+cmake --build "$work/nettle" -j2 >/dev/null
+cp "$work/nettle/libnettle.a" "$prefix/lib/"
+mkdir -p "$prefix/include/nettle"
+cp "$nettle_source/md5.h" "$nettle_source/sha1.h" "$nettle_source/nettle-types.h" \
+  "$prefix/include/nettle/"
+
+# expat, the library alone, with its own build.
+configure "$expat_source/expat" "$work/expat" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+  -DEXPAT_BUILD_TESTS=OFF -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_DOCS=OFF \
+  -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_ENABLE_INSTALL=OFF "$@"
+# Debian's security fixes test `#if XML_DTD == 1`, as its own autoconf build
+# defines it; expat's CMake build defines it empty.
+sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$work/expat/expat_config.h"
+cmake --build "$work/expat" -j2 >/dev/null
+cp "$(find "$work/expat" -name 'libexpat*.a' | head -n 1)" "$prefix/lib/libexpat.a"
+cp "$expat_source/expat/lib/expat.h" "$expat_source/expat/lib/expat_external.h" "$prefix/include/"
 rm -rf "$work"
 touch "$stamp"
-echo "build-archive-library.sh: libarchive $libarchive_version, zlib $zlib_version and liblzma $xz_version in $prefix"
+echo "build-libraries.sh: libarchive $libarchive_version, zlib $zlib_version, liblzma $xz_version, nettle $nettle_version and expat $expat_version in $prefix"
