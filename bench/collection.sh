@@ -17,14 +17,22 @@
 # next; the C library's allocator settles over the first hundreds, and its
 # peak moves by a few hundred KiB from run to run), and what that holds
 # beside as many images, reported.
+# Then the hashes: --hashes over the 2,000 images against the floor of
+# hashing them, a plain C program that reads each once and hashes it with
+# the same libraries (guard: at most 1.2 times it); --dat with a catalogue of
+# 10,000 games beside, at most 1.1 times --hashes alone (the catalogue read
+# once into a hash table, each image looked up in it); and memory that grows
+# with the catalogue, not with the collection: from 2,000 images to 20,000
+# against it, at most 64 bytes an image.
 # Usage: collection.sh SCAN TOOL REFERENCE IMAGE_MAKER WORK_DIRECTORY ARCHIVE_MAKER ARCHIVE_FLOOR
+#   HASH_FLOOR
 #
 # Instructions are callgrind's: the scan's over the whole folder; a loop's as
 # one process's count on one image times the images, the shell's own work
 # left out (which only flatters the loops). Times are medians by hyperfine.
 # With TOLVANE_BENCH_STRICT=1 a scan over its guard fails the run.
 set -euo pipefail
-scan=$1 tool=$2 floor=$3 maker=$4 work=$5 archive_maker=$6 archive_floor=$7
+scan=$1 tool=$2 floor=$3 maker=$4 work=$5 archive_maker=$6 archive_floor=$7 hash_floor=$8
 for needed in hyperfine valgrind strace /usr/bin/time; do
   command -v "$needed" >/dev/null || { echo "collection.sh: $needed is needed (apt-get install hyperfine valgrind strace time)" >&2; exit 1; }
 done
@@ -127,7 +135,47 @@ for f in $(seq -w 1 10); do ten+=("$work/many-zips/0$f"); done
 zips_all=$(resident "$work/many-zips")
 zip_growth=$(( (zips_all - $(resident "${ten[@]}")) * 1024 / 18000 ))
 zip_memory=$((zips_all - $(resident "$work/many-images")))
-rm -rf "$work/many-zips" "$work/many-images"
+rm -rf "$work/many-zips"
+
+# The hashes, and a catalogue of 10,000 games: the typical image's among
+# made-up ones, in clrmamepro's text form, as large as the common catalogue.
+dat=$work/catalogue.dat
+"$scan" --hashes "$work/one.fds" | awk -v games=10000 '
+  { for (i = 1; i <= NF; ++i) value[$i] = $(i + 1) }
+  END {
+    srand(1)
+    for (g = 1; g < games; ++g) {
+      sha1 = ""; md5 = ""; crc = ""
+      for (i = 0; i < 40; ++i) sha1 = sha1 sprintf("%x", int(rand() * 16))
+      for (i = 0; i < 32; ++i) md5 = md5 sprintf("%x", int(rand() * 16))
+      for (i = 0; i < 8; ++i) crc = crc sprintf("%x", int(rand() * 16))
+      printf "game (\n\tname \"Game %05d (Japan)\"\n\trom ( name \"Game %05d (Japan).fds\" size 131000 crc %s md5 %s sha1 %s )\n)\n\n", g, g, crc, md5, sha1
+    }
+    printf "game (\n\tname \"Typical (Japan)\"\n\trom ( name \"game.fds\" size %s crc %s md5 %s sha1 %s )\n)\n", value["size"], value["crc32"], value["md5"], value["sha1"]
+  }' >"$dat"
+[ "$("$scan" -v --dat "$dat" "$folder" | grep -c ": game 'Typical (Japan)'")" = "$images" ] ||
+  { echo "collection.sh: tolvane-scan does not find the typical image in the catalogue" >&2; exit 1; }
+hyperfine -N -i --warmup 1 --runs 10 --export-csv "$csv.hashes" --output=null \
+  "$scan --hashes $folder" "$scan --hashes --dat $dat $folder" >/dev/null 2>&1
+hyperfine --shell=sh --warmup 1 --runs 10 --export-csv "$csv.hash-floor" --output=null \
+  "$(printf '%q %q/*.fds' "$hash_floor" "$folder")" >/dev/null 2>&1
+t_hashes=$(median "$csv.hashes" 1)
+t_dat=$(median "$csv.hashes" 2)
+t_hash_floor=$(median "$csv.hash-floor" 1)
+hash_ratio=$(awk -v a="$t_hashes" -v b="$t_hash_floor" 'BEGIN {printf "%.3f", a / b}')
+dat_ratio=$(awk -v a="$t_dat" -v b="$t_hashes" 'BEGIN {printf "%.3f", a / b}')
+hash_verdict=ok
+awk -v r="$hash_ratio" 'BEGIN {exit !(r <= 1.2)}' || hash_verdict=OVER
+dat_verdict=ok
+awk -v r="$dat_ratio" 'BEGIN {exit !(r <= 1.1)}' || dat_verdict=OVER
+ten_images=()
+for f in $(seq -w 1 10); do ten_images+=("$work/many-images/0$f"); done
+dat_all=$(resident --dat "$dat" "$work/many-images")
+dat_growth=$(( (dat_all - $(resident --dat "$dat" "${ten_images[@]}")) * 1024 / 18000 ))
+dat_memory=$((dat_all - $(resident "$work/many-images")))
+rm -rf "$work/many-images"
+dat_memory_verdict=ok
+[ "$dat_growth" -le 64 ] || dat_memory_verdict=OVER
 zip_memory_verdict=ok
 [ "$zip_growth" -le 64 ] || zip_memory_verdict=OVER
 
@@ -150,8 +198,17 @@ printf '%-44s %12s\n' "the plain C reader of each zip's entries" "$t_zip_floor"
 echo "tolvane-scan's time over the plain reader's: $zip_ratio (guard: at most 1.2) $zip_verdict"
 echo "tolvane-scan's memory an archive, from 2,000 zips to 20,000: $zip_growth bytes (at most 64)" \
   "$zip_memory_verdict; beside as many images: $zip_memory KiB more (the library's buffers, one entry)"
+printf '%-44s %12s\n' "$images typical images, hashed" "time (ms)"
+printf '%-44s %12s\n' "tolvane-scan --hashes FOLDER" "$t_hashes"
+printf '%-44s %12s\n' "the plain C hasher of each image" "$t_hash_floor"
+printf '%-44s %12s\n' "tolvane-scan --hashes --dat (10,000 games)" "$t_dat"
+echo "tolvane-scan --hashes over the plain hasher: $hash_ratio (guard: at most 1.2) $hash_verdict"
+echo "tolvane-scan --dat over --hashes alone: $dat_ratio (guard: at most 1.1) $dat_verdict"
+echo "tolvane-scan --dat's memory an image, from 2,000 images to 20,000: $dat_growth bytes" \
+  "(at most 64) $dat_memory_verdict; the catalogue of 10,000 games: $dat_memory KiB"
 if [ "${TOLVANE_BENCH_STRICT:-0}" = 1 ] && { [ "$verdict" != ok ] || [ "$call_verdict" != ok ] ||
-  [ "$memory_verdict" != ok ] || [ "$zip_verdict" != ok ] || [ "$zip_memory_verdict" != ok ]; }; then
+  [ "$memory_verdict" != ok ] || [ "$zip_verdict" != ok ] || [ "$zip_memory_verdict" != ok ] ||
+  [ "$hash_verdict" != ok ] || [ "$dat_verdict" != ok ] || [ "$dat_memory_verdict" != ok ]; }; then
   echo "collection.sh: tolvane-scan misses its guard" >&2
   exit 1
 fi

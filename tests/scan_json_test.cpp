@@ -273,5 +273,65 @@ TEST(ScanJson, FixedCopiesAreCountedAsWritten) {
   EXPECT_EQ(summary.at("fixed_copies_attention").get<int>(), 1);
 }
 
+// --hashes and --dat as data: the hashes are keys of the image (its file's
+// beside its disk's where it has a header), the games it is a list of the
+// catalogue's names with what of the image matched, a game no image is an
+// object of its own before the summary, which counts the catalogue and its
+// cases; without a catalogue, none of these.
+TEST(ScanJson, HashesAndCatalogueAreKeysOfTheImage) {
+  const std::string folder = scratch_directory("json-catalogue");
+  const auto whole = two_side_game().bytes();
+  std::vector<std::uint8_t> header_abc = {'F', 'D', 'S', 0x1A, 1};
+  header_abc.resize(16);
+  header_abc.insert(header_abc.end(), {'a', 'b', 'c'});
+  write_file(folder + SEP + "abc.fds", header_abc);
+  write_file(folder + SEP + "other.fds", whole);
+  const std::string dat = folder + SEP + "set.dat";
+  write_file(dat, [] {
+    const std::string text =
+        "game ( name \"ABC\" rom ( name \"ABC.fds\" size 3 crc 352441c2 ) )\n"
+        "game ( name \"Gone\" rom ( name \"Gone.fds\" size 3 crc 00000001 ) )\n";
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  }());
+  const RunResult scanned = run_scan({"--json", "--hashes", "--dat", dat, folder});
+  EXPECT_EQ(scanned.status, 1);
+  const std::vector<std::string> lines = lines_of(scanned.out, scanned.line_end);
+  ASSERT_EQ(lines.size(), 4U) << scanned.out;
+  const json abc = json::parse(lines[0]);
+  EXPECT_EQ(abc.at("size").get<int>(), 3);
+  EXPECT_EQ(abc.at("crc32"), "352441c2");
+  EXPECT_EQ(abc.at("md5"), "900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_EQ(abc.at("sha1"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(abc.at("file_size").get<int>(), 19);
+  EXPECT_EQ(abc.at("file_crc32").get<std::string>().size(), 8U);
+  EXPECT_EQ(abc.at("file_md5").get<std::string>().size(), 32U);
+  EXPECT_EQ(abc.at("file_sha1").get<std::string>().size(), 40U);
+  EXPECT_EQ(abc.at("catalogue"),
+            json::parse(R"([{"game":{"text":"ABC"},"rom":{"text":"ABC.fds"},"of":"disk"}])"));
+  EXPECT_EQ(abc.at("cases"), json::parse(R"(["header","misnamed"])"));
+  const json other = json::parse(lines[1]);
+  EXPECT_FALSE(other.contains("file_sha1"));
+  EXPECT_EQ(other.at("catalogue"), json::array());
+  EXPECT_EQ(other.at("cases"), json::parse(R"(["uncatalogued"])"));
+  EXPECT_EQ(json::parse(lines[2]),
+            json::parse(R"({"type":"missing","game":{"text":"Gone"},"catalogue":{"text":)" +
+                        json(dat).dump() + "}}"));
+  const json summary = json::parse(lines[3]);
+  EXPECT_EQ(summary.at("catalogue"), json::parse(R"({"games":2,"missing":1})"));
+  EXPECT_EQ(summary.at("cases").at("uncatalogued").get<int>(), 1);
+  EXPECT_EQ(summary.at("cases").at("misnamed").get<int>(), 1);
+
+  // Without them: no hash, no catalogue, nor its cases.
+  const RunResult plain = run_scan({"--json", folder});
+  for (const std::string &line : lines_of(plain.out, plain.line_end)) {
+    const json object = json::parse(line);
+    EXPECT_FALSE(object.contains("sha1")) << line;
+    EXPECT_FALSE(object.contains("catalogue")) << line;
+    if (object.at("type") == "summary") {
+      EXPECT_FALSE(object.at("cases").contains("misnamed"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

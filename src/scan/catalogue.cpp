@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/array.h"
+#include "platform/folders.h"
 #include "platform/platform.h"
 #include "scan/dat.h"
 
@@ -170,6 +171,15 @@ void add_rom(Catalogue &catalogue, const RomFields &fields) {
 }
 
 bool read_catalogue(Catalogue &catalogue, const char *path, std::size_t file, Text &reason) {
+  // A folder is said as one: Windows opens none as a file, and says only
+  // that access is denied.
+  FileIdentity identity{0, 0};
+  bool is_folder = false;
+  if (identity_of_path(path, &identity, &is_folder) == 0 && is_folder) {
+    cut(reason, 0);
+    append(reason, "it is a folder");
+    return false;
+  }
   DatFile dat{ImageFile{}, 0};
   if (!open_image(path, dat.file)) {
     cut(reason, 0);

@@ -118,8 +118,13 @@ bool parse(Reading &reading, const char *bytes, std::size_t length, bool last) {
   if (XML_Parse(reading.parser, bytes, static_cast<int>(length), last ? XML_TRUE : XML_FALSE) ==
       XML_STATUS_OK)
     return true;
-  if (!reading.stopped) {
-    const XML_Error error = XML_GetErrorCode(reading.parser);
+  if (reading.stopped) return false;
+  const XML_Error error = XML_GetErrorCode(reading.parser);
+  if (error == XML_ERROR_NO_ELEMENTS && last) {
+    // Expat's "no element found": the file ends with elements still open.
+    cut(reading.reason, 0);
+    append(reading.reason, "it ends within an element");
+  } else {
     stop(reading, error == XML_ERROR_NO_MEMORY && parser_refused
                       ? "a tag of more than 16 MiB, more than any catalogue's"
                       : XML_ErrorString(error));

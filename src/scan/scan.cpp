@@ -163,8 +163,8 @@ bool read_catalogues(const Options &options, Catalogue &catalogue, Teller &telle
   catalogue.files = options.catalogues;
   catalogue.file_count = static_cast<std::size_t>(options.catalogue_count);
   index_catalogue(catalogue);
-  teller.tally.catalogues = catalogue.file_count;
-  teller.tally.games = catalogue.game_count;
+  teller.tally.catalogues = static_cast<unsigned long>(catalogue.file_count);
+  teller.tally.games = static_cast<unsigned long>(catalogue.game_count);
   return true;
 }
 
