@@ -7,7 +7,7 @@
 // that the build bundles into the page.
 import { $, announce, plural, text } from "./page/dom.js";
 import { ask, run } from "./page/worker-client.js";
-import { FIRST_BYTES, checked, fromDrop, fromInput, operands, state, topNames } from "./page/choice.js";
+import { FIRST_BYTES, catalogues, checked, fromDrop, fromInput, operands, state, topNames } from "./page/choice.js";
 import { SCAN_STATUS, showCommand, showListing, showStatus, showVerdicts } from "./page/cards.js";
 import { zip } from "./page/zip.js";
 
@@ -66,6 +66,7 @@ function scanOptions() {
   if ($("headered").checked) args.push("-H");
   args.push("-o", "/listings");
   if ($("fixed").checked) args.push("--fixed", "/fixed");
+  for (const catalogue of catalogues()) args.push("--dat", catalogue);
   return args;
 }
 

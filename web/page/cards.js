@@ -7,7 +7,7 @@ import { shellWord } from "./shell.js";
 
 export const SCAN_STATUS = {
   0: "every image is sound",
-  1: "one or more images need attention",
+  1: "one or more images need attention, or games of the catalogue are missing",
   2: "trouble of the scan's own",
 };
 export const LISTING_STATUS = {
@@ -57,9 +57,12 @@ export function showVerdicts(result) {
   const attention = $("attention");
   const sound = $("sound-cards");
   const troubles = $("troubles");
+  const missing = $("missing-list");
   attention.replaceChildren();
   sound.replaceChildren();
   troubles.replaceChildren();
+  missing.replaceChildren();
+  $("missing").hidden = true;
   if (result.failed) {
     $("scan-status").textContent = `The scan could not run: ${result.failed}`;
     $("sound").hidden = true;
@@ -73,6 +76,11 @@ export function showVerdicts(result) {
     const object = JSON.parse(line);
     if (object.type === "image") images.push(object);
     else if (object.type === "summary") summary = object;
+    else if (object.type === "missing") {
+      const item = document.createElement("li");
+      item.textContent = said(object.game);
+      missing.append(item);
+    }
     else if (object.type === "trouble") {
       const item = document.createElement("li");
       item.textContent = said(object.text);
@@ -96,6 +104,14 @@ export function showVerdicts(result) {
   if (count("warning") > 0) parts.push(`${count("warning").toLocaleString("en")} listed with a warning`);
   parts.push(`${soundOnes.length.toLocaleString("en")} sound`);
   if (troubles.children.length > 0) parts.push(plural(troubles.children.length, "trouble of the scan's own", "troubles of the scan's own"));
+  // The catalogue's games that no image is: one list, folded.
+  if (summary?.catalogue && summary.catalogue.missing > 0) {
+    $("missing").hidden = false;
+    $("missing").open = false;
+    const { games, missing: count } = summary.catalogue;
+    $("missing-summary").textContent = `${count.toLocaleString("en")} of the catalogue's ${plural(games, "game", "games")} missing: no image chosen is ${count === 1 ? "it" : "one of them"}`;
+    parts.push(`${plural(count, "game", "games")} of the catalogue missing`);
+  }
   const status = summary?.status ?? result.status;
   showStatus($("scan-status"), status, `${SCAN_STATUS[status] ?? "unknown"}. ${plural(images.length, "image", "images")} checked: ${parts.join(", ")}.`);
   announce($("scan-status").textContent);
@@ -129,6 +145,16 @@ function card(image, verdict) {
   status.className = "card-status";
   status.textContent = `Status ${image.status}: ${listingWords(image)}`;
   item.append(name, words, status);
+  // Which dump it is, when a catalogue was chosen: its game, or none.
+  if (image.catalogue) {
+    const games = document.createElement("p");
+    games.className = "game";
+    games.textContent =
+      image.catalogue.length === 0
+        ? "Not in the catalogue."
+        : `In the catalogue: ${image.catalogue.map((entry) => `${said(entry.game)} (${said(entry.rom)})`).join("; ")}.`;
+    item.append(games);
+  }
   const sentences = [
     ...image.notes.map((note) => said(note.text)),
     ...image.diagnostics.map((diagnostic) =>

@@ -8,10 +8,12 @@ export const state = { chosen: new Map(), lastScan: null, shownImages: [] };
 
 // What the scan is given: a folder chosen alone, or files chosen alone, by
 // their names; anything else (several folders, folders and files) as the
-// folder that holds them all, the page's own: ".".
+// folder that holds them all, the page's own: ".". A catalogue chosen alone
+// is no operand: the scan reads it with --dat.
 export function operands() {
-  const tops = topNames([...state.chosen.keys()]);
-  const folders = topNames([...state.chosen.keys()].filter((path) => path.includes("/")));
+  const paths = [...state.chosen.keys()].filter((path) => path.includes("/") || !isCatalogue(path));
+  const tops = topNames(paths);
+  const folders = topNames(paths.filter((path) => path.includes("/")));
   if (folders.length === 0 || (folders.length === 1 && tops.length === 1)) return tops;
   return ["."];
 }
@@ -38,7 +40,13 @@ export const FIRST_BYTES = 16 + 4 * 65500;
 // (.zip or .7z) it reads as a folder of its entries, or one chosen alone,
 // which the scan is given by name. Of the others nothing is read.
 const ARCHIVE_NAME = /\.(zip|7z)$/i;
-export const checked = (path) => /\.fds$/i.test(path) || ARCHIVE_NAME.test(path) || !path.includes("/");
+export const checked = (path) =>
+  /\.fds$/i.test(path) || ARCHIVE_NAME.test(path) || isCatalogue(path) || !path.includes("/");
+// A catalogue of dumps: a DAT file, in XML or in clrmamepro's text, chosen
+// with the images (alone, or in a folder chosen), which the scan checks them
+// against.
+export const isCatalogue = (path) => /\.(dat|xml)$/i.test(path);
+export const catalogues = () => [...state.chosen.keys()].filter(isCatalogue).sort();
 
 // True when the scan's `path` of an image is an entry of a chosen archive:
 // a folder of the path is a file chosen, named as an archive.

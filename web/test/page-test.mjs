@@ -383,6 +383,46 @@ if ((await tab.evaluate(() => document.activeElement?.id)) !== "scan-heading")
 await tab.click("#clear");
 if (!(await tab.isHidden("#scan-section"))) fail("the choice was cleared, its verdicts are still shown");
 
+// A set chosen with its catalogue, a DAT in its folder made of native
+// --hashes of three of its four images (one under another name) and a game
+// no image is: each card names its game, or says the image is not in the
+// catalogue, and the missing games are one list, as native tolvane-scan
+// --dat says.
+const catalogued = join(scratch, "catalogued");
+mkdirSync(catalogued);
+for (const name of ["whole.fds", "headered.fds", "cut.fds", "appended.fds"])
+  copyFileSync(join(imagesFolder, "published", name), join(catalogued, name));
+const hashed = jsonLines(native("tolvane-scan", ["--json", "--hashes", "catalogued"], scratch).stdout);
+const datRom = (image, index) => {
+  const name = basename(said(image.path));
+  const rom = index === 1 ? `Renamed ${name}` : name;
+  return `game ( name "Game ${index}" rom ( name "${rom}" size ${image.size} crc ${image.crc32} sha1 ${image.sha1} ) )\n`;
+};
+writeFileSync(
+  join(catalogued, "set.dat"),
+  hashed.filter((object) => object.type === "image").slice(0, 3).map(datRom).join("") +
+    'game ( name "Gone" rom ( name "Gone.fds" size 3 crc 00000001 ) )\n',
+);
+await open();
+await tab.setViewportSize(PHONE);
+await counted("scans", () => tab.setInputFiles("#pick-folder", catalogued));
+const againstIt = jsonLines(
+  native("tolvane-scan", ["--json", "-o", join(scratch, "catalogued-listings"), "--dat", "catalogued/set.dat", "--", "catalogued"], scratch).stdout,
+);
+const catalogueImages = againstIt.filter((object) => object.type === "image");
+sameVerdicts("a set with its catalogue", catalogueImages, await cards());
+const cardText = new Map((await cards()).map((card) => [card.path, card.text]));
+for (const image of catalogueImages) {
+  const words = image.catalogue.length === 0 ? ["Not in the catalogue."] : image.catalogue.map((entry) => said(entry.game));
+  for (const word of words)
+    if (!cardText.get(said(image.path))?.includes(word)) fail(`a set with its catalogue: ${said(image.path)}: its card does not say ${JSON.stringify(word)}`);
+}
+const missingShown = await tab.$$eval("#missing-list li", (items) => items.map((item) => item.textContent));
+const missingSaid = againstIt.filter((object) => object.type === "missing").map((object) => said(object.game));
+if (JSON.stringify(missingShown) !== JSON.stringify(missingSaid) || missingSaid.length !== 1)
+  fail(`a set with its catalogue: the missing games shown are ${JSON.stringify(missingShown)}, the scan's ${JSON.stringify(missingSaid)}`);
+await insideTheScreen("a set with its catalogue");
+
 // The demo, chosen alone as a phone's user would: its card and its listing
 // at once; the screenshot for the README.
 await open();
