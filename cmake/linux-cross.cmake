@@ -17,6 +17,9 @@ if(TOLVANE_TRIPLE STREQUAL "i686-linux-gnu")
 else()
   set(CMAKE_LIBRARY_ARCHITECTURE ${TOLVANE_TRIPLE})
 endif()
+# pkg-config, which some of CMake's find modules ask first (FindEXPAT), reads
+# the target's .pc files, not this machine's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig:/usr/share/pkgconfig)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
