@@ -38,6 +38,9 @@
 #   copy but the sound run's, byte for byte, and no file of its own in
 #   either folder (a copy's lines may go unsaid with the copy);
 # - change no image (checked once all its runs are done).
+# TOLVANE_FAULTS_SCAN_OPTIONS, words of options, go before the scan's own
+# (--hashes --dat FILE, say); its lines may then go unsaid where the scan
+# says it could not hash an image or read its catalogue.
 # Needs: strace.
 # Usage: tools/inject-faults.sh [--only CALL,...] [--always CALL:FAULT]... [--scan] PROGRAM CASE...
 #   A CASE is an image path (a missing one too), or --no-argument; --only
@@ -192,7 +195,7 @@ check_scan() {
   # Lines of the sound run unsaid: those of an image said anew, or of what
   # the scan reported it could not do.
   IFS= read -r -d '' errors <"$work/err" || true
-  [[ $errors =~ cannot\ (access|read\ folder|read\ archive|go\ back\ up\ to\ folder|write\ standard\ output|open\ the\ null\ device)|out\ of\ memory ]] &&
+  [[ $errors =~ cannot\ (access|read\ folder|read\ archive|go\ back\ up\ to\ folder|write\ standard\ output|open\ the\ null\ device|hash|read\ catalogue)|out\ of\ memory ]] &&
     return 0
   changed_lines "<"
   for line in "${changed[@]}"; do
@@ -213,7 +216,8 @@ for case in "$@"; do
   arguments=()
   [ "$case" = --no-argument ] || arguments=("$case")
   if [ -n "$scan" ]; then
-    arguments=(-o "$work/listings" --fixed "$work/fixed" "$case")
+    read -r -a options <<<"${TOLVANE_FAULTS_SCAN_OPTIONS:-}"
+    arguments=("${options[@]}" -o "$work/listings" --fixed "$work/fixed" "$case")
     (cd "$case" && find . -type f -exec sha256sum {} +) >"$work/images.sha256"
   fi
   run -o "$work/trace" -e trace="$calls"
