@@ -113,14 +113,18 @@ void expect_same(const Hashes &got, const Hashes &expected) {
   EXPECT_EQ(got.sha1, expected.sha1);
 }
 
-// Published test values: the hashes of "abc", and of nothing at all. The
-// line is one a file, with -v or not, its disk past a header alone.
+// Published test values: the hashes of "abc", of nothing at all and of a
+// million 'a's. The line is one a file, with -v or not, its disk past a
+// header alone.
 TEST(ScanHashes, LinesGiveThePublishedValues) {
   const std::string folder = scratch_directory("hashes-vectors");
   write_file(folder + SEP + "abc.fds", text_bytes("abc"));
   write_file(folder + SEP + "empty.fds", {});
   Bytes header_abc = headered(text_bytes("abc"));
   write_file(folder + SEP + "header-abc.fds", header_abc);
+  // A million bytes of 'a', read past the scan's window four times over.
+  const Bytes million(1000000, 'a');
+  write_file(folder + SEP + "million.fds", million);
   const std::string abc =
       "size 3 crc32 352441c2 md5 900150983cd24fb0d6963f7d28e17f72 sha1 "
       "a9993e364706816aba3e25717850c26c9cd0d89d";
@@ -132,7 +136,7 @@ TEST(ScanHashes, LinesGiveThePublishedValues) {
     std::vector<std::string> hash_lines;
     for (const std::string &line : lines_of(scanned.out, scanned.line_end))
       if (line.find(": disk ") != std::string::npos) hash_lines.push_back(line);
-    ASSERT_EQ(hash_lines.size(), 3U) << scanned.out;
+    ASSERT_EQ(hash_lines.size(), 4U) << scanned.out;
     EXPECT_EQ(hash_lines[0], folder + SEP + "abc.fds: disk " + abc);
     EXPECT_EQ(hash_lines[1],
               folder + SEP +
@@ -143,6 +147,10 @@ TEST(ScanHashes, LinesGiveThePublishedValues) {
     EXPECT_NE(hash_lines[2].find(", file size 19 crc32 " + hex8(crc32_of(header_abc)) + " md5 "),
               std::string::npos)
         << hash_lines[2];
+    EXPECT_EQ(hash_lines[3], folder + SEP + "million.fds: disk size 1000000 crc32 " +
+                                 hex8(crc32_of(million)) +
+                                 " md5 7707d6ae4e027c70eea2a935c2296f21 sha1 "
+                                 "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
   }
 }
 
@@ -151,7 +159,9 @@ TEST(ScanHashes, LinesGiveThePublishedValues) {
 // where the image has a header, the file as sha1sum gives it; and the
 // verdicts are those of the scan without --hashes.
 TEST(ScanHashes, EveryShapeAsCoreutilsHashesIt) {
-  if (!is_posix() || !fs::exists("/usr/bin/sha1sum") || !fs::exists("/usr/bin/md5sum"))
+  // (Under an emulator, this machine's programs are no target's.)
+  if (!is_posix() || runs_under_emulator() || !fs::exists("/usr/bin/sha1sum") ||
+      !fs::exists("/usr/bin/md5sum"))
     GTEST_SKIP() << "needs coreutils' sha1sum and md5sum";
   const std::string folder = scratch_directory("hashes-shapes");
   std::vector<Shape> shapes = every_shape();
@@ -431,8 +441,9 @@ TEST(ScanCatalogue, HostileCataloguesAreTroubleAndNothingMore) {
   const std::string external =
       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY secret SYSTEM "
       "\"file:///etc/passwd\">\n]>\n<datafile><game name=\"&secret;\"/></datafile>\n";
-  const std::string long_attribute =
-      "<datafile>\n<game name=\"" + std::string(100 * 1024 * 1024, 'a') + "\"/></datafile>\n";
+  const std::string long_attribute = "<datafile>\n<game name=\"" +
+                                     std::string(std::size_t{100} * 1024 * 1024, 'a') +
+                                     "\"/></datafile>\n";
   struct Case {
     std::string name;
     std::string text;
@@ -460,7 +471,7 @@ TEST(ScanCatalogue, HostileCataloguesAreTroubleAndNothingMore) {
              return text;
            }(),
        "line 1: blocks within blocks more than 16 deep"},
-      {"long.dat", "game ( name \"" + std::string(65 * 1024, 'a') + "\" )\n",
+      {"long.dat", "game ( name \"" + std::string(std::size_t{65} * 1024, 'a') + "\" )\n",
        "line 1: a quoted text over 64 KiB"},
       {"empty.dat", "", "it holds no game"},
       {"words.dat", "clrmamepro ( name \"Test\" )\n", "it holds no game"},

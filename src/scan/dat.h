@@ -29,18 +29,18 @@ struct DatSource {
 };
 
 // The room each run is read into.
-constexpr std::size_t DAT_RUN = 64 * 1024;
+constexpr std::size_t DAT_RUN = std::size_t{64} * 1024;
 
 // The longest name or value a catalogue may hold, and the most memory the
 // XML parser may take for one file: a catalogue's records are short, and
 // one that is not is refused before it costs more.
-constexpr std::size_t DAT_LONGEST = 64 * 1024;
-constexpr std::size_t DAT_PARSER_MEMORY = 16 * 1024 * 1024;
+constexpr std::size_t DAT_LONGEST = std::size_t{64} * 1024;
+constexpr std::size_t DAT_PARSER_MEMORY = std::size_t{16} * 1024 * 1024;
 
 void begin_game(Catalogue &catalogue, std::size_t file, const Field &name);
 
 // Adds a rom to the game begun last.
-void add_rom(Catalogue &catalogue, const RomFields &rom);
+void add_rom(Catalogue &catalogue, const RomFields &fields);
 
 // Reads a Logiqx XML DAT, whose first bytes `first` (already read, `length`
 // of them) the source goes on from; false with `reason` set when it cannot.

@@ -76,7 +76,7 @@ void stop(Reading &reading, const char *why) {
 
 // The value of the attribute `name` of an element, empty when it has none.
 Field attribute(const XML_Char **attributes, const char *name) {
-  for (std::size_t i = 0; attributes[i] != nullptr; i += 2)
+  for (std::size_t i = 0; attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
     if (std::strcmp(attributes[i], name) == 0)
       return Field{attributes[i + 1], std::strlen(attributes[i + 1])};
   return Field{};

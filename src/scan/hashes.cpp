@@ -69,7 +69,7 @@ Digest end(Running &running) {
 // or none, and hashes what is held accordingly.
 void tell_front(Hasher &hasher) {
   hasher.told = true;
-  hasher.headered = hasher.front_length == HEADER_SIZE &&
+  hasher.headered = hasher.front_length == sizeof hasher.front &&
                     std::memcmp(hasher.front, HEADER_MAGIC, sizeof HEADER_MAGIC) == 0;
   add(hasher.file, hasher.front, hasher.front_length);
 }
@@ -147,13 +147,13 @@ void restart(Hasher *hasher) {
 void feed(Hasher *hasher, const void *bytes, std::size_t size) {
   const auto *data = static_cast<const std::uint8_t *>(bytes);
   if (!hasher->told) {
-    const std::size_t taken =
-        HEADER_SIZE - hasher->front_length < size ? HEADER_SIZE - hasher->front_length : size;
+    const std::size_t wanted = sizeof hasher->front - hasher->front_length;
+    const std::size_t taken = wanted < size ? wanted : size;
     std::memcpy(hasher->front + hasher->front_length, data, taken);
     hasher->front_length += taken;
     data += taken;
     size -= taken;
-    if (hasher->front_length < HEADER_SIZE) return;
+    if (hasher->front_length < sizeof hasher->front) return;
     tell_front(*hasher);
   }
   add(hasher->file, data, size);

@@ -142,6 +142,12 @@ void tell_refusal(Teller &teller, const Text &refused, bool try_help) {
   if (try_help) write_error_text("%s", TRY_HELP);
 }
 
+// Gives back the room of the operands' and the catalogues' lists.
+void free_lists(Options &options) {
+  std::free(options.operands);
+  std::free(options.catalogues);
+}
+
 // Reads the catalogues named into `catalogue`, each one's trouble told.
 // False when one cannot be read: the scan is not made against part of what
 // it was asked to check with.
@@ -191,16 +197,14 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
     finish_outputs(outputs);
     tell_refusal(teller, options.refused, options.try_help);
     release(options.refused);
-    std::free(options.operands);
-    std::free(options.catalogues);
+    free_lists(options);
     return finish(teller);
   }
   static Catalogue catalogue;
   if (options.catalogue_count > 0 && !read_catalogues(options, catalogue, teller)) {
     finish_outputs(outputs);
     release_catalogue(catalogue);
-    std::free(options.operands);
-    std::free(options.catalogues);
+    free_lists(options);
     return finish(teller);
   }
 
@@ -212,8 +216,7 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
     write_error_text("tolvane-scan: cannot open the null device: %s\n", std::strerror(errno));
     finish_outputs(outputs);
     release_catalogue(catalogue);
-    std::free(options.operands);
-    std::free(options.catalogues);
+    free_lists(options);
     return SCAN_TROUBLE;
   }
   check.headered = options.headered;
@@ -268,8 +271,7 @@ ScanStatus check_all(Options &options, Parsed parsed, Teller &teller) {
   free_hasher(check.hasher);
   release_catalogue(catalogue);
   std::fclose(check.discard);
-  std::free(options.operands);
-  std::free(options.catalogues);
+  free_lists(options);
   return finish(teller);
 }
 
@@ -287,8 +289,7 @@ ScanStatus scan(int argc, char **argv) {
   static char current_folder[] = ".";
   if (options.count == 0) options.operands[options.count++] = current_folder;
   if (parsed == PARSED_EXIT_OK) {
-    std::free(options.operands);
-    std::free(options.catalogues);
+    free_lists(options);
     return end_early(SCAN_SOUND);
   }
   // The sink: lines, or JSON Lines with --json.
