@@ -12,6 +12,7 @@
 
 #include "common/diagnostic.h"
 #include "disk/layout.h"
+#include "disk/window.h"
 #include "platform/platform.h"
 
 namespace tolvane {
@@ -175,9 +176,13 @@ ExitStatus list_opened(const Walk &walk, std::int64_t image_size) {
 ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter) {
   ImageFile image;
   const bool opened = open_image(path, image);
-  const ExitStatus status = list_opened(
-      Walk{opened ? reader_of(image) : ImageReader{nullptr, nullptr}, path, out, names, reporter},
-      image.size);
+  // A page of the image a call: room of its own, one image at a time.
+  static ReadWindow window;
+  start_window(window, reader_of(image));
+  const ExitStatus status =
+      list_opened(Walk{opened ? window_reader(window) : ImageReader{nullptr, nullptr}, path, out,
+                       names, reporter},
+                  image.size);
   close_image(image);
   return status;
 }

@@ -45,7 +45,7 @@ struct ListingSink {
 
 // What every step of the walk over one image shares.
 struct Walk {
-  ImageReader image;  // each block read at its offset, with one call
+  ImageReader image;  // each block read at its offset (through a window: disk/window)
   const char *path;   // names the image in the diagnostic of a failed read
   std::FILE *out;     // takes the listing
   NameBytes names;

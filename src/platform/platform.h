@@ -26,9 +26,9 @@ inline bool same_identity(const FileIdentity &left, const FileIdentity &right) {
   return left.device == right.device && left.inode == right.inode;
 }
 
-// An image open for reading. It has no position of its own: each block is
-// read at its offset with one call, so nothing is read that the walk does
-// not need, and nothing is sought.
+// An image open for reading. It has no position of its own: each read is
+// made at its offset with one call (disk/window reads a page so), and
+// nothing is sought.
 struct ImageFile {
   int descriptor = -1;     // -1 when nothing is open
   std::int64_t size = -1;  // -1 when what is open is no image: a directory, a pipe, a FIFO

@@ -9,6 +9,7 @@
 #include "common/array.h"
 #include "disk/layout.h"
 #include "disk/listing.h"
+#include "disk/window.h"
 #include "platform/platform.h"
 #include "scan/archives.h"
 #include "scan/fixed.h"
@@ -309,9 +310,14 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   HashedRead *const hashed =
       check.hasher != nullptr && place.entry == nullptr && opened && file.size >= 0 ? &hashed_read
                                                                                     : nullptr;
+  // Else a file is read a page a call, as tolvane reads it.
+  static ReadWindow window;
   if (hashed != nullptr) {
     start_hashed_read(*hashed, source_reader, file.size, check.hasher);
     source_reader = hashing_reader(*hashed);
+  } else if (place.entry == nullptr) {
+    start_window(window, source_reader);
+    source_reader = window_reader(window);
   }
   // Its first bytes, read once, tell of a header and hold the first side's.
   FrontCache front{opened ? source_reader : ImageReader{nullptr, nullptr}, {}, 0, 0};

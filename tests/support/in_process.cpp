@@ -7,6 +7,7 @@
 
 #include "common/diagnostic.h"
 #include "disk/listing.h"
+#include "disk/window.h"
 #include "platform/platform.h"
 #include "support/process.h"
 
@@ -34,20 +35,24 @@ Capture::Capture() { err_.start(); }
 
 Capture::~Capture() { err_.stop(); }
 
-RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names) {
+RunResult Capture::list(std::FILE *image, std::int64_t size, NameBytes names, bool through_window) {
   out_.clear();
   RunResult result;
-  result.status = list_image(Walk{stream_reader(image), IMAGE_PATH, out_.get(), names}, size);
+  static ReadWindow window;
+  start_window(window, stream_reader(image));
+  const ImageReader reader = through_window ? window_reader(window) : stream_reader(image);
+  result.status = list_image(Walk{reader, IMAGE_PATH, out_.get(), names}, size);
   result.out = out_.text();
   result.err = err_.take();
   return result;
 }
 
 RunResult Capture::list_faulty(const std::vector<std::uint8_t> &image, std::size_t fault_at,
-                               Fault fault) {
+                               Fault fault, bool through_window) {
   std::FILE *const stream = open_faulty_stream(image, fault_at, fault);
   if (stream == nullptr) throw std::runtime_error("cannot make a faulty stream here");
-  RunResult result = list(stream, static_cast<std::int64_t>(image.size()));
+  RunResult result =
+      list(stream, static_cast<std::int64_t>(image.size()), NAMES_RAW, through_window);
   std::fclose(stream);
   return result;
 }

@@ -45,12 +45,15 @@ class Capture {
   Capture &operator=(const Capture &) = delete;
 
   // Lists an open stream as an image of `size` bytes; the stream may hold
-  // fewer. The status is the one the tool would exit with.
-  RunResult list(std::FILE *image, std::int64_t size, NameBytes names = NAMES_RAW);
+  // fewer. The status is the one the tool would exit with. With
+  // `through_window`, the walk reads it a page a call, as the programs do.
+  RunResult list(std::FILE *image, std::int64_t size, NameBytes names = NAMES_RAW,
+                 bool through_window = false);
   // Lists `image` at its full size from a stream that fails or ends at byte
   // `fault_at` (see open_faulty_stream). Throws where no such stream can be
   // made: check faulty_streams_supported() first.
-  RunResult list_faulty(const std::vector<std::uint8_t> &image, std::size_t fault_at, Fault fault);
+  RunResult list_faulty(const std::vector<std::uint8_t> &image, std::size_t fault_at, Fault fault,
+                        bool through_window = false);
 
  private:
   OutputCapture out_;
