@@ -87,6 +87,9 @@ async function scan(started = performance.now(), { keepFocus = false } = {}) {
   $("scan-section").hidden = false;
   $("listing-section").hidden = true;
   showCommand($("scan-command"), "tolvane-scan", args);
+  // Many files chosen make a long command: folded, so that the cards come
+  // first; a short one is shown.
+  $("scan-command-fold").open = $("scan-command").textContent.length <= 120;
   showVerdicts(result);
   $("download-listings").disabled = !result.listings?.length;
   $("download-fixed").hidden = !$("fixed").checked;

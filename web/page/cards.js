@@ -41,7 +41,10 @@ export function showStatus(element, status, words) {
 function listingWords(image) {
   if (image.status !== 0) return LISTING_STATUS[image.status] ?? "unknown";
   if (image.sides && image.sides.length === 0) return "no side to list";
-  return image.listed_from > 0 ? "every side after its 16-byte header listed" : LISTING_STATUS[0];
+  const listed = image.listed_from > 0 ? "every side after its 16-byte header listed" : LISTING_STATUS[0];
+  // The walk lists whole sides: a last side cut short is not among them.
+  if (image.cases.includes("cut")) return `${listed.replace("every side", "every whole side")}; the side cut short is not`;
+  return listed;
 }
 // The verdict in words: sound; listed, with a warning; needs attention, and why.
 function verdictOf(image) {
@@ -175,7 +178,11 @@ function card(image, verdict) {
     const copy = document.createElement("p");
     copy.className = "copy";
     const copied = verdictOf(image.copy);
-    copy.textContent = `Its fixed copy ${said(image.copy.path)}: ${copied.words}`;
+    // A copy that still needs attention says why, as the scan's lines tell it.
+    const why = image.copy.attention
+      ? ` (status ${image.copy.status}${[...image.copy.diagnostics, ...image.copy.notes].map((told) => `: ${said(told.text)}`).join("")})`
+      : "";
+    copy.textContent = `Its fixed copy ${said(image.copy.path)}: ${copied.words}${why}`;
     item.append(copy);
   }
   const button = document.createElement("button");

@@ -171,23 +171,29 @@ function sameVerdicts(what, images, shownCards) {
       fail(`${what}: ${path}: the card says status ${card.status}, ${card.verdict}; the scan ${image.status}, ${verdict}`);
     const sentences = [...image.notes.map((note) => said(note.text)), ...image.diagnostics.map((d) => said(d.text))];
     if (image.copy) sentences.push(said(image.copy.path));
+    // A copy that still needs attention: its card says why.
+    if (image.copy?.attention)
+      sentences.push(...image.copy.diagnostics.map((d) => said(d.text)), ...image.copy.notes.map((note) => said(note.text)));
     for (const sentence of sentences)
       if (!card.text.includes(sentence)) fail(`${what}: ${path}: the card leaves out ${JSON.stringify(sentence)}`);
     // Status 0 lists every side only where there is one to list.
     if (image.status === 0 && image.sides?.length === 0 && card.text.includes("every side"))
       fail(`${what}: ${path}: lists no side, and its card says every side is listed`);
+    // Nor every side where the last one is cut short.
+    if (image.status === 0 && image.sides?.length > 0 && image.cases.includes("cut") && !card.text.includes("the side cut short is not"))
+      fail(`${what}: ${path}: its last side is cut short, and its card does not say that side is not listed`);
   }
 }
 // Nothing of the scan's is wider than the screen: no element runs past its
-// right edge and the page does not scroll sideways, but a listing's lines,
-// whose columns are their own and which scroll in their box.
+// right edge and the page does not scroll sideways, a listing's lines
+// included (their type shrinks to the screen's width).
 async function insideTheScreen(what) {
   const outside = await tab.evaluate(() => {
     const width = document.documentElement.clientWidth;
     const wide = [];
     if (document.documentElement.scrollWidth > width) wide.push(`the page, ${document.documentElement.scrollWidth} px`);
     for (const element of document.querySelectorAll("main *")) {
-      if (element.closest("#listing-output, .visually-hidden, [hidden]") || element.getClientRects().length === 0) continue;
+      if (element.closest(".visually-hidden, [hidden]") || element.getClientRects().length === 0) continue;
       const box = element.getBoundingClientRect();
       // Past the screen's edge, or scrolled sideways inside its own box.
       if (box.right > width + 0.5 || element.scrollWidth > element.clientWidth + 1)
@@ -422,6 +428,16 @@ const missingSaid = againstIt.filter((object) => object.type === "missing").map(
 if (JSON.stringify(missingShown) !== JSON.stringify(missingSaid) || missingSaid.length !== 1)
   fail(`a set with its catalogue: the missing games shown are ${JSON.stringify(missingShown)}, the scan's ${JSON.stringify(missingSaid)}`);
 await insideTheScreen("a set with its catalogue");
+
+// Twenty files chosen one by one, each an operand of the scan: the command
+// line is folded, so that the cards come first; a short one was shown.
+if (!(await tab.evaluate(() => document.getElementById("scan-command-fold").open)))
+  fail("a short command line is folded");
+await open();
+const twenty = filesUnder(join(imagesFolder, "published")).filter((name) => name.endsWith(".fds")).slice(0, 20);
+await counted("scans", () => tab.setInputFiles("#pick-files", twenty.map((name) => join(imagesFolder, "published", name))));
+if (await tab.evaluate(() => document.getElementById("scan-command-fold").open))
+  fail(`with ${twenty.length} files chosen, the command line is not folded`);
 
 // The demo, chosen alone as a phone's user would: its card and its listing
 // at once; the screenshot for the README.
