@@ -43,6 +43,8 @@ else()
     endforeach()
     install(FILES debian/copyright ${PROJECT_BINARY_DIR}/changelog.Debian.gz
       DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # The demo image, as debian/tolvane.examples installs it.
+    install(FILES examples/demo.fds DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
     install(FILES debian/tolvane.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
       RENAME tolvane)
   else()
@@ -54,12 +56,32 @@ endif()
 # Packages: `cpack` in a build made with -DTOLVANE_DEBIAN_LAYOUT=ON and
 # -DCMAKE_INSTALL_PREFIX=/usr writes tolvane_VERSION-1_ARCH.deb and a
 # .tar.gz; in a Windows build, tolvane-VERSION-win64.zip.
-set(TOLVANE_MAINTAINER "tolvane developers <tolvane@example.org>"
+# The maintainer and the home page, from project.conf, the one place of the
+# project's addresses; the summary and the description, from debian/control,
+# the one place of the package's words.
+set(project_conf ${PROJECT_SOURCE_DIR}/project.conf)
+set(control ${PROJECT_SOURCE_DIR}/debian/control)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${project_conf} ${control})
+file(STRINGS ${project_conf} project_lines REGEX "^[a-z]+=")
+foreach(line IN LISTS project_lines)
+  string(REGEX REPLACE "^([a-z]+)=(.*)$" "\\1;\\2" pair "${line}")
+  list(GET pair 0 key)
+  list(GET pair 1 value)
+  set(project_${key} "${value}")
+endforeach()
+set(TOLVANE_MAINTAINER "${project_maintainer} <${project_contact}>"
   CACHE STRING "The package maintainer, name and address")
+file(READ ${control} control_text)
+string(REGEX MATCH "\nDescription: ([^\n]*)\n((( [^\n]*)\n?)*)" description "${control_text}")
+set(summary "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "\n $" "" long_description "${CMAKE_MATCH_2}")
+string(REGEX REPLACE "(^|\n) " "\\1" long_description "${long_description}")
+string(STRIP "${long_description}" long_description)
 set(CPACK_PACKAGE_NAME tolvane)
 set(CPACK_PACKAGE_VENDOR "tolvane developers")
 set(CPACK_PACKAGE_CONTACT "${TOLVANE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list the sides and files of Famicom Disk System images")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${summary}")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${project_home}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(NOT WIN32)
   set(CPACK_GENERATOR DEB TGZ)
@@ -97,11 +119,7 @@ else()
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The summary above is the synopsis line; this is the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "tolvane reads a Famicom Disk System disk image and writes one line per disk
-side and one line per file: name, identifier, load addresses and kind. It
-checks the block structure on the way and ends with an exit status that tells
-a calling script exactly which check failed. tolvane-scan checks a whole
-collection of images with the same walk, in one process.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${long_description}")
 # Reproducible packages: without SOURCE_DATE_EPOCH in the environment, cpack
 # takes the time of the changelog's latest entry for every file, and so does
 # the strip it runs on the Windows executable. Two builds of one commit then

@@ -19,8 +19,12 @@ trap 'rm -rf "$released"' EXIT
   "tolvane-$version-linux-armhf.tar.gz" "tolvane-$version-linux-riscv64.tar.gz" \
   "tolvane-$version-win64.zip" "tolvane-$version-web.html" "tolvane-$version-Linux.tar.gz" \
   "tolvane_$version-1_$(dpkg --print-architecture).deb" "tolvane_$version-1_arm64.deb" \
-  "tolvane_$version-1_armhf.deb" | sort)" ] ||
-  { ls dist; echo "dist/ does not hold exactly the ten archives and packages, the web page and SHA256SUMS" >&2; exit 1; }
+  "tolvane_$version-1_armhf.deb" "tolvane-$version.tar.gz" | sort)" ] ||
+  { ls dist; echo "dist/ does not hold exactly the ten archives and packages, the web page, the source and SHA256SUMS" >&2; exit 1; }
+# The source: this commit's tree but debian/, under tolvane-VERSION/.
+diff <(tar -tzf "dist/tolvane-$version.tar.gz" | grep -v '/$' | sed "s|^tolvane-$version/||" | sort) \
+  <(git ls-files | grep -v '^debian/' | sort) ||
+  { echo "tolvane-$version.tar.gz is not this commit's tree without debian/" >&2; exit 1; }
 (cd dist && sha256sum -c --quiet SHA256SUMS)
 for arch in x86_64 i686 aarch64 armhf riscv64; do
   folder=tolvane-$version-linux-$arch

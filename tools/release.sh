@@ -5,7 +5,8 @@
 # README and the licence; the Debian
 # package for this machine and its .tar.gz, and the packages for arm64 and
 # armhf, cross-built with the same flags; the Windows zip; the web page
-# (tools/build-web.sh); and SHA256SUMS over them all. Every file is dated by the changelog's latest entry (or
+# (tools/build-web.sh); the source tarball (tools/source-tarball.sh); and
+# SHA256SUMS over them all. Every file is dated by the changelog's latest entry (or
 # SOURCE_DATE_EPOCH when set), so two clones of one commit, built in any
 # folders, give the same bytes. Each static binary is checked for its
 # hardening before it is packed. Builds in build-release/, anew each time;
@@ -78,6 +79,9 @@ configure "$builds/win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 cmake --build "$builds/win" -j2 >/dev/null
 (cd "$builds/win" && cpack -G ZIP >/dev/null)
 cp "$builds"/win/tolvane-*-win64.zip dist/
+
+# The source, as git holds the commit: what a distribution builds from.
+tools/source-tarball.sh dist >/dev/null
 
 # The web page: the programs for WebAssembly in one HTML file.
 tools/build-web.sh "$builds/web" >/dev/null

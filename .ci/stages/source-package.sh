@@ -3,18 +3,29 @@
 . "$(dirname "$0")/../lib.sh"
 version=$(tools/version.sh)
 arch=$(dpkg --print-architecture)
-# Debian's tools write the packages beside the clone, as they always do.
+# Debian's tools write the packages beside the source, as they always do:
+# the source tarball beside the clone, unpacked there with debian/.
+readme source-tarball
 readme source-package
 deb=../tolvane_$version-1_$arch.deb
+# The source package holds the release's tarball, byte for byte.
+cmp "../tolvane-$version.tar.gz" "../tolvane_$version.orig.tar.gz"
+grep -q "tolvane_$version.orig.tar.gz" "../tolvane_$version-1.dsc"
 lintian --fail-on error,warning --info --pedantic "../tolvane_$version-1_${arch}.changes"
 scratch unpacked
 dpkg-deb -x "$deb" "$unpacked"
 hardened "$unpacked/usr/bin/tolvane"
 hardened "$unpacked/usr/bin/tolvane-scan"
-# The package's own test, as autopkgtest runs it: the installed programs on
-# the demo, from the source tree.
+# The package's own test, as autopkgtest runs it: the package installed,
+# its programs by their installed paths on the demo, from the source tree;
+# then the package removed again, the machine as it was.
+[ "$(id -u)" = 0 ] || { echo "source-package: its autopkgtest installs the package: run it as root" >&2; exit 1; }
 scratch tested
-PATH="$unpacked/usr/bin:$PATH" AUTOPKGTEST_TMP=$tested debian/tests/demo
+dpkg -i "$deb" >/dev/null
+status=0
+(cd "../tolvane-$version" && AUTOPKGTEST_TMP=$tested debian/tests/demo) || status=$?
+dpkg -r tolvane >/dev/null
+[ "$status" = 0 ]
 # The same files as the package a release holds, made by cpack as the
 # README makes it: the same paths and modes, the same manual pages,
 # copyright, changelog and lintian overrides, and programs that list the
