@@ -135,15 +135,12 @@ void judge(Judgement &judgement, const ImageReader &image, const Span &span, con
   judgement.notes =
       find_notes(image, span.front, ImageOutcome{status, span.size, span.start, failed_at});
   if (judgement.notes.read_error != 0) {
-    // The notes' own read failed: that failure is the image's outcome.
-    const Notes notes = judgement.notes;
-    const Listed listed = judgement.listed;
-    clear(judgement);
-    judgement.listed = listed;
-    judgement.notes = notes;
-    judgement.needs_attention = true;
+    // The notes' own read failed: that failure is the image's outcome, its
+    // diagnostic alone, beside the notes and the sides listed.
+    cut(judgement.diagnostics, 0);
+    judgement.diagnostic_count = 0;
     judgement.status = report_read_error(walk_of(judgement, image, span, path, discard),
-                                         notes.read_error_at, notes.read_error);
+                                         judgement.notes.read_error_at, judgement.notes.read_error);
   }
   unsigned cases = judgement.notes.cases;
   if (judgement.status == EXIT_CANNOT_OPEN) cases |= CASE_UNREADABLE;
