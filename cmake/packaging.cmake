@@ -14,8 +14,16 @@ if(WIN32)
     list(APPEND manual_texts ${text})
   endforeach()
   add_custom_target(tolvane_manual_text ALL DEPENDS ${manual_texts})
+  # The notices of the libraries tolvane-scan.exe carries inside it.
+  set(notices ${PROJECT_BINARY_DIR}/THIRD-PARTY-LICENCES.txt)
+  add_custom_command(OUTPUT ${notices}
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tools/third-party-notices.sh ${notices} libarchive13 libnettle8
+      libexpat1 liblzma5 zlib1g
+    DEPENDS tools/third-party-notices.sh
+    VERBATIM)
+  add_custom_target(tolvane_notices ALL DEPENDS ${notices})
   install(TARGETS tolvane tolvane-scan RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE ${manual_texts} DESTINATION .)
+  install(FILES README.md LICENSE ${manual_texts} ${notices} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
   install(TARGETS tolvane tolvane-scan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -52,6 +52,9 @@ cmake -S . -B "$build/wasm" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-wasi.cmake -DTOLVAN
 cmake --build "$build/wasm" -j2 --target tolvane tolvane-scan
 version=$(tools/version.sh)
 page=$build/tolvane-$version-web.html
+# The notices of the libraries the page's tolvane-scan carries inside it.
+tools/third-party-notices.sh "$build/THIRD-PARTY-LICENCES.txt" libarchive13 libnettle8 libexpat1 \
+  liblzma5 zlib1g
 node web/build.mjs "$page" "$version" "$build/wasm" \
-  "$build/npm/node_modules"
+  "$build/npm/node_modules" "$build/THIRD-PARTY-LICENCES.txt"
 echo "$page"

@@ -31,8 +31,10 @@ for arch in x86_64 i686 aarch64 armhf riscv64; do
   tar -xzf "dist/$folder.tar.gz" -C "$released"
   [ "$(cd "$released" && find "$folder" | sort)" = "$(printf '%s\n' "$folder" "$folder/LICENSE" \
     "$folder/README.md" "$folder/tolvane" "$folder/tolvane.1" "$folder/tolvane-scan" \
-    "$folder/tolvane-scan.1" | sort)" ] ||
-    { echo "$folder.tar.gz does not hold exactly the programs, their manuals, the README and the licence" >&2; exit 1; }
+    "$folder/tolvane-scan.1" "$folder/THIRD-PARTY-LICENCES.txt" | sort)" ] ||
+    { echo "$folder.tar.gz does not hold exactly the programs, their manuals, the README, the licence and the libraries' notices" >&2; exit 1; }
+  grep -q "^nettle .* (Debian's package libnettle8)$" "$released/$folder/THIRD-PARTY-LICENCES.txt" ||
+    { echo "$folder.tar.gz: its libraries' notices leave out nettle" >&2; exit 1; }
   # Static: it runs with no library prefix for the emulator, none at all.
   case $arch in
     x86_64) run=() ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks a Windows zip as a release packs it: exactly the two programs, the
-# README, the licence and the two manuals as text; and each program hardened
+# README, the licence, the two manuals as text and the notices of the
+# libraries built in; and each program hardened
 # and set up for any name: address space layout randomisation with 64-bit
 # entropy and no executable data; a manifest with UTF-8 as the code page and
 # long paths; the stack protector linked in, and, in the build's unstripped
@@ -16,13 +17,15 @@ fail() { echo "$zip: $*" >&2; exit 1; }
 objdump=x86_64-w64-mingw32-objdump
 folder=$(basename "$zip" .zip)
 [ "$(unzip -Z1 "$zip" | sort)" = "$(printf "$folder/%s\n" LICENSE README.md tolvane-manual.txt \
-  tolvane.exe tolvane-scan-manual.txt tolvane-scan.exe | sort)" ] ||
-  fail "does not hold exactly the programs, README, licence and manuals: $(unzip -Z1 "$zip" | tr '\n' ' ')"
+  tolvane.exe tolvane-scan-manual.txt tolvane-scan.exe THIRD-PARTY-LICENCES.txt | sort)" ] ||
+  fail "does not hold exactly the programs, README, licence, manuals and libraries' notices: $(unzip -Z1 "$zip" | tr '\n' ' ')"
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
 cmp -s "$unpacked/$folder/LICENSE" "$source_dir/LICENSE" || fail "its licence is not LICENSE"
 cmp -s "$unpacked/$folder/README.md" "$source_dir/README.md" || fail "its README is not README.md"
+grep -q "^expat .* (Debian's package libexpat1)$" "$unpacked/$folder/THIRD-PARTY-LICENCES.txt" ||
+  fail "its libraries' notices leave out expat"
 for program in tolvane tolvane-scan; do
   grep -q 'EXIT STATUS' "$unpacked/$folder/$program-manual.txt" || fail "$program-manual.txt is no manual"
   exe=$unpacked/$folder/$program.exe

@@ -2,7 +2,7 @@
 # Makes a release in dist/: static Linux binaries of tolvane and tolvane-scan
 # for x86-64, i686, aarch64, armhf (32-bit ARM, as a Raspberry Pi Zero or 2
 # runs) and riscv64, each pair in a .tar.gz with their manual pages, the
-# README and the licence; the Debian
+# README, the licence and the notices of the libraries built in; the Debian
 # package for this machine and its .tar.gz, and the packages for arm64 and
 # armhf, cross-built with the same flags; the Windows zip; the web page
 # (tools/build-web.sh); the source tarball (tools/source-tarball.sh); and
@@ -39,6 +39,10 @@ pack() {  # folder archive
     -C "$(dirname "$1")" -cf - "$(basename "$1")" | gzip -9n >"$2"
 }
 
+# The notices of the libraries a static tolvane-scan carries inside it.
+notices=$builds/THIRD-PARTY-LICENCES.txt
+tools/third-party-notices.sh "$notices" libarchive13 libnettle8 libexpat1 liblzma5 libzstd1 \
+  libbz2-1.0 zlib1g
 for arch in x86_64 i686 aarch64 armhf riscv64; do
   case $arch in
     x86_64) triple= ;;
@@ -56,7 +60,7 @@ for arch in x86_64 i686 aarch64 armhf riscv64; do
     tools/check-static.sh "$build/$program" "$prefix"
     "${prefix}strip" --strip-unneeded --remove-section=.comment -o "$folder/$program" "$build/$program"
   done
-  cp doc/tolvane.1 doc/tolvane-scan.1 README.md LICENSE "$folder/"
+  cp doc/tolvane.1 doc/tolvane-scan.1 README.md LICENSE "$notices" "$folder/"
   pack "$folder" "dist/tolvane-$version-linux-$arch.tar.gz"
 done
 

@@ -4,18 +4,20 @@
 // Content-Security-Policy lets run only the page's own script (by its hash),
 // its worker (a blob: URL the script makes, holding the shim) and
 // WebAssembly; it allows no connection at all. The same inputs make the same bytes.
-// Usage: node web/build.mjs OUTPUT.html VERSION PROGRAMS_FOLDER NODE_MODULES
+// Usage: node web/build.mjs OUTPUT.html VERSION PROGRAMS_FOLDER NODE_MODULES NOTICES
 //   PROGRAMS_FOLDER holds tolvane.wasm and tolvane-scan.wasm; NODE_MODULES
-//   is where web/package-lock.json was installed (the shim and esbuild).
+//   is where web/package-lock.json was installed (the shim and esbuild);
+//   NOTICES the notices of the libraries built into tolvane-scan
+//   (tools/third-party-notices.sh), which the page shows.
 import { createHash } from "node:crypto";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const [output, version, programs, modules] = process.argv.slice(2);
-if (!modules) {
-  console.error("usage: node web/build.mjs OUTPUT.html VERSION PROGRAMS_FOLDER NODE_MODULES");
+const [output, version, programs, modules, notices] = process.argv.slice(2);
+if (!notices) {
+  console.error("usage: node web/build.mjs OUTPUT.html VERSION PROGRAMS_FOLDER NODE_MODULES NOTICES");
   process.exit(1);
 }
 const here = dirname(fileURLToPath(import.meta.url));
@@ -46,6 +48,7 @@ const payload = {
     tolvane: readFileSync(join(programs, "tolvane.wasm")).toString("base64"),
     "tolvane-scan": readFileSync(join(programs, "tolvane-scan.wasm")).toString("base64"),
   },
+  notices: read(notices),
 };
 // In a script element, "<" may start "</script>": written as its escape.
 const json = JSON.stringify(payload).replace(/</g, "\\u003c");

@@ -5,7 +5,7 @@
 // the page's parts together: the worker's client, the choice of files, the
 // cards, the zip writer and the shell's quoting, each a module of its own
 // that the build bundles into the page.
-import { $, announce, plural, text } from "./page/dom.js";
+import { $, announce, payload, plural, text } from "./page/dom.js";
 import { ask, run } from "./page/worker-client.js";
 import { FIRST_BYTES, catalogues, checked, fromDrop, fromInput, operands, state, topNames } from "./page/choice.js";
 import { SCAN_STATUS, showCommand, showListing, showStatus, showVerdicts } from "./page/cards.js";
@@ -178,4 +178,8 @@ $("download-listings").addEventListener("click", () =>
   download("tolvane-listings.zip", state.lastScan.result.listings),
 );
 $("download-fixed").addEventListener("click", () => download("tolvane-fixed.zip", state.lastScan.result.fixed));
+// The libraries' notices, set as text when they are first opened.
+$("notices-fold").addEventListener("toggle", () => {
+  if ($("notices-fold").open && $("notices").textContent === "") $("notices").textContent = payload.notices;
+});
 document.body.dataset.ready = "true";

@@ -368,6 +368,14 @@ const markup = await tab.evaluate(() => ({
 if (markup.scripts !== 2 || markup.images !== 0 || markup.inText !== 0 || !markup.named)
   fail(`names became markup: ${JSON.stringify(markup)}`);
 
+// The notices of the libraries built in: each one's, on opening them.
+const notices = await tab.evaluate(() => {
+  document.getElementById("notices-fold").open = true;
+  return new Promise((resolve) => setTimeout(() => resolve(document.getElementById("notices").textContent), 0));
+});
+for (const library of ["libarchive", "nettle", "expat", "xz-utils", "zlib", "GNU LESSER GENERAL PUBLIC LICENSE"])
+  if (!notices.includes(library)) fail(`the page's notices leave out ${library}`);
+
 // Two folders and a file, chosen one after another, are scanned together
 // (as their folder, "."), as native tolvane-scan scans a folder that holds
 // them; then the choice is cleared.
