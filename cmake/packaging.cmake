@@ -102,11 +102,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # For another CPU (the toolchain file names its Debian architecture): the
-  # package says so, and its one dependency, the C library, is what the
-  # tool's versioned symbols need. dpkg-shlibdeps would look for the target's
-  # C library among this machine's packages, where the cross compiler's copy
-  # is no libc6; for the host's package it gives the same line, libc6 (>= the
-  # newest GLIBC_ version among the tool's symbols).
+  # package says so, and its dependencies are the C library that the
+  # programs' versioned symbols need and the package of each other library
+  # tolvane-scan links, by its soname, with the version Debian's shlibs file
+  # of it asks. dpkg-shlibdeps would look for the target's C library among
+  # this machine's packages, where the cross compiler's copy is no libc6; for
+  # the host's package it gives the same line, libc6 (>= the newest GLIBC_
+  # version among the programs' symbols) and those libraries'. A library
+  # that is none of these fails the package, so that none goes unsaid.
   if(NOT TOLVANE_DEBIAN_ARCHITECTURE)
     message(FATAL_ERROR "${CMAKE_TOOLCHAIN_FILE} names no TOLVANE_DEBIAN_ARCHITECTURE")
   endif()
@@ -119,7 +122,29 @@ string(REGEX MATCHALL \"GLIBC_[0-9.]+\" versions \"\${symbols}\")
 list(SORT versions COMPARE NATURAL)
 list(POP_BACK versions newest)
 string(REPLACE GLIBC_ \"\" newest \"\${newest}\")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS \"libc6 (>= \${newest})\")
+set(depends \"libc6 (>= \${newest})\")
+execute_process(COMMAND \"${CMAKE_OBJDUMP}\" -p \"$<TARGET_FILE:tolvane>\" \"$<TARGET_FILE:tolvane-scan>\"
+  OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL \"NEEDED +[^\\n]+\" needed \"\${headers}\")
+list(REMOVE_DUPLICATES needed)
+set(sonames libarchive.so.13 libexpat.so.1 libnettle.so.8 libz.so.1)
+set(packages \"libarchive13 (>= 3.2.1)\" \"libexpat1 (>= 2.0.1)\" libnettle8 \"zlib1g (>= 1:1.1.4)\")
+foreach(entry IN LISTS needed)
+  string(REGEX REPLACE \"NEEDED +\" \"\" soname \"\${entry}\")
+  string(STRIP \"\${soname}\" soname)
+  if(soname MATCHES \"^(libc|libm|ld-linux.*)\\\\.so\")
+    continue()
+  endif()
+  list(FIND sonames \"\${soname}\" index)
+  if(index LESS 0)
+    message(FATAL_ERROR \"the package names no dependency for \${soname}\")
+  endif()
+  list(GET packages \${index} found)
+  list(APPEND depends \"\${found}\")
+endforeach()
+list(SORT depends)
+list(JOIN depends \", \" depends)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS \"\${depends}\")
 ")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

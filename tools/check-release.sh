@@ -54,6 +54,10 @@ for deb in arm64:aarch64-linux-gnu:aarch64 armhf:arm-linux-gnueabihf:arm; do
   deb=dist/tolvane_$version-1_$arch.deb
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] ||
     { echo "$deb: its Architecture is $(dpkg-deb -f "$deb" Architecture)" >&2; exit 1; }
+  # The libraries it needs, as dpkg-shlibdeps says them for this machine's.
+  host_deb=dist/tolvane_$version-1_$(dpkg --print-architecture).deb
+  [ "$(dpkg-deb -f "$deb" Depends)" = "$(dpkg-deb -f "$host_deb" Depends)" ] ||
+    { echo "$deb: it depends on $(dpkg-deb -f "$deb" Depends), this machine's on $(dpkg-deb -f "$host_deb" Depends)" >&2; exit 1; }
   lintian --fail-on error,warning --info "$deb"
   unpacked=$released/deb-$arch
   dpkg-deb -x "$deb" "$unpacked"
