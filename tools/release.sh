@@ -11,7 +11,7 @@
 # folders, give the same bytes. Each static binary is checked for its
 # hardening before it is packed. Builds in build-release/, anew each time;
 # installs nothing.
-# Needs: apt-get install --no-install-recommends cmake make g++ dpkg-dev file
+# Needs: apt-get install --no-install-recommends cmake make g++ dpkg-dev file git
 #   groff-base g++-i686-linux-gnu g++-aarch64-linux-gnu g++-arm-linux-gnueabihf
 #   g++-riscv64-linux-gnu g++-mingw-w64-x86-64-posix npm
 # Usage: tools/release.sh
