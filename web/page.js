@@ -7,7 +7,18 @@
 // that the build bundles into the page.
 import { $, announce, payload, plural, text } from "./page/dom.js";
 import { ask, run } from "./page/worker-client.js";
-import { FIRST_BYTES, catalogues, checked, fromDrop, fromInput, operands, state, topNames } from "./page/choice.js";
+import {
+  FIRST_BYTES,
+  READS_IN_FLIGHT,
+  catalogues,
+  checked,
+  fromDrop,
+  fromInput,
+  operands,
+  readWhole,
+  state,
+  topNames,
+} from "./page/choice.js";
 import { SCAN_STATUS, showCommand, showListing, showStatus, showVerdicts } from "./page/cards.js";
 import { zip } from "./page/zip.js";
 
@@ -17,25 +28,48 @@ async function choose(files) {
   for (const [path, file] of files) state.chosen.set(path, file);
   showChosen();
   const total = files.size;
-  let count = 0;
   showProgress(0, total, `Reading ${plural(total, "file", "files")}…`);
-  const read = await Promise.all(
-    [...files].map(async ([path, file]) => {
-      let first = new Uint8Array(0);
-      // One the browser cannot read now is read again when a program reads it.
-      if (checked(path))
-        first = await file
-          .slice(0, FIRST_BYTES)
-          .arrayBuffer()
-          .then((bytes) => new Uint8Array(bytes), () => first);
+  const entries = [...files];
+  const read = new Array(entries.length);
+  let next = 0;
+  let count = 0;
+  // Each file the scan checks is read once, whole, by the File itself (its
+  // size is the bytes read: no slice and no size on the way), a bounded
+  // number at a time, in the order chosen.
+  const reader = async () => {
+    while (next < entries.length) {
+      const index = next++;
+      read[index] = await readChosen(...entries[index]);
       count += 1;
       if (count % 100 === 0) showProgress(count, total, `Read ${count.toLocaleString("en")} of ${total.toLocaleString("en")} files…`);
-      const more = checked(path) && first.byteLength < file.size;
-      return [path, { size: file.size, first, blob: more ? file : null }];
-    }),
-  );
+    }
+  };
+  await Promise.all(Array.from({ length: READS_IN_FLIGHT }, reader));
   await ask({ type: "files", files: read }, { transfer: read.map(([, { first }]) => first.buffer) });
   await scan(started);
+}
+
+// What the worker is given of a chosen file: its bytes, whole where the
+// scan reads it whole; else its first bytes and the File itself for the rest
+// (one chosen alone under another name, or too large for the browser to
+// read at once); of a file the scan never reads, its size alone. A file the
+// browser cannot read now is read again when a program reads it.
+async function readChosen(path, file) {
+  const none = new Uint8Array(0);
+  if (!checked(path)) return [path, { size: file.size, first: none, blob: null }];
+  if (readWhole(path)) {
+    try {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      return [path, { size: bytes.byteLength, first: bytes, blob: null }];
+    } catch {
+      return [path, { size: file.size, first: none, blob: file }];
+    }
+  }
+  const first = await file
+    .slice(0, FIRST_BYTES)
+    .arrayBuffer()
+    .then((bytes) => new Uint8Array(bytes), () => none);
+  return [path, { size: file.size, first, blob: first.byteLength < file.size ? file : null }];
 }
 
 function clearChoice() {
@@ -95,8 +129,6 @@ async function scan(started = performance.now(), { keepFocus = false } = {}) {
   $("download-fixed").hidden = !$("fixed").checked;
   $("download-fixed").disabled = !result.fixed?.length;
   $("download-status").textContent = "";
-  $("scan-section").dataset.milliseconds = Math.round(performance.now() - started);
-  $("scan-section").dataset.runMilliseconds = Math.round(result.milliseconds);
   // The verdicts in view, said, and the keyboard's place at their head.
   if (!keepFocus) {
     $("scan-heading").focus();
@@ -105,6 +137,10 @@ async function scan(started = performance.now(), { keepFocus = false } = {}) {
   if ($("lines").open) await showLines();
   // One image, as a phone's user is sent: its listing straight away.
   if (state.shownImages.length === 1) showListing(state.shownImages[0]);
+  // The page's time: up to the cards (and a listing) painted.
+  await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted, 0)));
+  $("scan-section").dataset.milliseconds = Math.round(performance.now() - started);
+  $("scan-section").dataset.runMilliseconds = Math.round(result.milliseconds);
   document.body.dataset.scans = String(Number(document.body.dataset.scans ?? 0) + 1);
 }
 

@@ -91,9 +91,11 @@ function writeFromMemory(host) {
     return 0;
   };
 }
-// A file's written bytes alone, in an array of their own, to hand on.
+// A file's written bytes, to hand on: the view of its own buffer (the room
+// it grew into beside them), which the worker transfers, not copies; the
+// file is not written again.
 function writtenBytes(file) {
-  return file.data.slice();
+  return file.data;
 }
 
 // fd_readdir_single (OpenDirectory): the shim turns the folder's whole map

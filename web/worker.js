@@ -103,9 +103,12 @@ onmessage = ({ data }) => {
       result = { failed: String(error) };
     }
     result.milliseconds = performance.now() - started;
-    const transfer = [result.stdout, result.stderr, ...(result.listings ?? []).map(([, bytes]) => bytes), ...(result.fixed ?? []).map(([, bytes]) => bytes)]
-      .filter(Boolean)
-      .map((bytes) => bytes.buffer);
-    postMessage({ type: "done", id: data.id, ...result }, transfer);
+    // Each output's buffer moves to the page, once.
+    const transfer = new Set(
+      [result.stdout, result.stderr, ...(result.listings ?? []).map(([, bytes]) => bytes), ...(result.fixed ?? []).map(([, bytes]) => bytes)]
+        .filter(Boolean)
+        .map((bytes) => bytes.buffer),
+    );
+    postMessage({ type: "done", id: data.id, ...result }, [...transfer]);
   }
 };

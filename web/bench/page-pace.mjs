@@ -1,6 +1,7 @@
 // The page's pace: the time from the choice of a folder to the cards, in
 // Debian's chromium, headless, against the native tolvane-scan with the same
-// options on the same files, for each folder named. The page's time is its
+// options on the same files, for each folder named, and against the
+// browser's own floor for reading the same files (reported). The page's time is its
 // own (from its input's change to its verdicts shown, the median of three
 // fresh pages); the native one the median of five runs, each writing its
 // listings afresh. Each line: the folder's name, both times and their ratio;
@@ -12,7 +13,7 @@
 //   the browser (default /usr/bin/chromium).
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -29,6 +30,37 @@ const browser = await chromium.launch({
   args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
 });
 const scratch = mkdtempSync(join(tmpdir(), "tolvane-pace-"));
+// The browser's floor for the same choice: a page of nothing but the same
+// input, reading every chosen File whole, 32 reads in flight, from the
+// input's change to the last file read; what no page that reads the files
+// can go below in this browser.
+const floorPage = join(scratch, "floor.html");
+writeFileSync(
+  floorPage,
+  `<!DOCTYPE html><meta charset="utf-8"><title>floor</title>
+<input type="file" id="pick-folder" webkitdirectory multiple>
+<script>
+document.getElementById("pick-folder").addEventListener("change", async (event) => {
+  const started = performance.now();
+  const files = [...event.target.files];
+  let next = 0;
+  const reader = async () => {
+    while (next < files.length) await files[next++].arrayBuffer();
+  };
+  await Promise.all(Array.from({ length: 32 }, reader));
+  document.body.dataset.milliseconds = Math.round(performance.now() - started);
+});
+</script>`,
+);
+async function floorTime(folder) {
+  const tab = await browser.newPage();
+  await tab.goto(pathToFileURL(floorPage).href);
+  await tab.setInputFiles("#pick-folder", folder);
+  await tab.waitForFunction(() => document.body.dataset.milliseconds, null, { timeout: 600000 });
+  const time = Number(await tab.evaluate(() => document.body.dataset.milliseconds));
+  await tab.close();
+  return time;
+}
 let over = 0;
 for (let i = 0; i < cases.length; i += 3) {
   const guard = Number(cases[i]);
@@ -61,14 +93,18 @@ for (let i = 0; i < cases.length; i += 3) {
     nativeTimes.push(Number(process.hrtime.bigint() - begun) / 1e6);
     if (ran.status === 2) throw new Error(`tolvane-scan ${args.join(" ")}: ${ran.stderr}`);
   }
+  const floorTimes = [];
+  for (let run = 0; run < 3; run++) floorTimes.push(await floorTime(folder));
   const pageTime = median(pageTimes);
   const nativeTime = median(nativeTimes);
+  const floor = median(floorTimes);
   const ratio = pageTime / nativeTime;
   const ok = ratio <= guard;
   if (!ok) over += 1;
   console.log(
     `${basename(folder)}${options.length ? ` (${options.join(", ")})` : ""}: the page ${pageTime} ms, ` +
-      `native tolvane-scan ${nativeTime.toFixed(1)} ms: ${ratio.toFixed(1)} times (guard ${guard}) ${ok ? "ok" : "OVER"}; ${status}`,
+      `native tolvane-scan ${nativeTime.toFixed(1)} ms: ${ratio.toFixed(1)} times (guard ${guard}) ${ok ? "ok" : "OVER"}; ` +
+      `the browser's floor ${floor} ms: the page ${(pageTime / floor).toFixed(2)} times it; ${status}`,
   );
 }
 rmSync(scratch, { recursive: true, force: true });

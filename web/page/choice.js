@@ -30,12 +30,18 @@ export function listingName(path) {
   return `${slash < 0 ? path : path.slice(slash + 1)}.txt`;
 }
 
-// The first bytes of a file, as many as four sides and a header hold: most
-// images whole. The browser takes about as long to read a byte of a file as
-// to read these, and as long again to hand a File to the worker, so each
-// file the scan checks is read once, here, all at once, and only a file
-// longer than that is handed on, for what a program reads past them.
+// The first bytes of a file chosen alone under another name than an image's,
+// an archive's or a catalogue's (which the scan is given by name, and which
+// may be anything): as many as four sides and a header hold, and the File
+// itself for what a program reads past them. No whole file that is not an
+// image is read.
 export const FIRST_BYTES = 16 + 4 * 65500;
+// How many files are read at once: the browser reads a File whole fastest
+// with a few dozen reads in flight, and many more at once it refuses.
+export const READS_IN_FLIGHT = 32;
+// True when the scan reads the file at `path` whole: an image, an archive,
+// a catalogue.
+export const readWhole = (path) => /\.(fds|zip|7z|dat|xml)$/i.test(path);
 // A file the scan checks: a name that ends in .fds, in any case, an archive
 // (.zip or .7z) it reads as a folder of its entries, or one chosen alone,
 // which the scan is given by name. Of the others nothing is read.
