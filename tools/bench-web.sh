@@ -31,14 +31,14 @@ mkdir "$work/large"
 make_image "$work/sides.fds" 800
 { printf 'FDS\032\040\0\0\0\0\0\0\0\0\0\0\0'; cat "$work/sides.fds"; } >"$work/large/large.fds"
 rm "$work/sides.fds"
-# The guards hold today's figures (about 9 times, 10 and 5) with room for a
-# busy machine. They are not the 3 times a page might hope for: Chromium
-# takes about half a millisecond to read any part of a file (it opens it
-# anew for each read), and reads a large one at about 600 MB/s, where the
-# native scan takes microseconds from the page cache; a folder of many
-# images costs the page that alone. They fail a page that reads whole files
-# that are no images, copies an output on each write or starts a folder
-# over for each entry (as the shim alone did: 40 to 70 times).
+# The guards hold today's figures against the native scan (about 4 times,
+# 4 and 6) with room for a busy machine; beside each, the page against the
+# browser's own floor for reading the same files (about 1.3, 1.2 and 3.2),
+# reported. The native scan takes microseconds a file from the page cache,
+# where Chromium takes a fifth of a millisecond to read any File: the floor
+# is the fair measure. They fail a page that reads files one at a time, reads
+# whole files that are no images, copies an output on each write or starts a
+# folder over for each entry (as the shim alone did: 40 to 70 times).
 WEB_NPM=$build/npm-test node web/bench/page-pace.mjs "$page" "$native/tolvane-scan" \
-  15 - "$work/typical" 15 - "$work/small" 10 headered,fixed "$work/large"
+  7 - "$work/typical" 7 - "$work/small" 10 headered,fixed "$work/large"
 rm -rf "$work"

@@ -27,26 +27,71 @@ async function choose(files) {
   const started = performance.now();
   for (const [path, file] of files) state.chosen.set(path, file);
   showChosen();
-  const total = files.size;
-  showProgress(0, total, `Reading ${plural(total, "file", "files")}…`);
-  const entries = [...files];
-  const read = new Array(entries.length);
+  // The files the scan reads, in the order it meets them, and the others
+  // by their size alone.
+  const entries = [...files].sort(([a], [b]) => inWalkOrder(a, b));
+  const toRead = entries.filter(([path]) => checked(path));
+  const others = entries
+    .filter(([path]) => !checked(path))
+    .map(([path, file]) => [path, { size: file.size, first: new Uint8Array(0), blob: null }]);
+  const { suspends } = await ask({ type: "names", paths: toRead.map(([path]) => path), files: others });
+  if (suspends) {
+    // The scan starts at once, each file's bytes handed over as they are
+    // read: it waits only for a file not read yet.
+    const scanning = scan(started);
+    await readEach(toRead, (batch) => ask({ type: "files", files: batch }, { transfer: batch.map(([, { first }]) => first.buffer) }));
+    await scanning;
+    return;
+  }
+  showProgress(0, toRead.length, `Reading ${plural(toRead.length, "file", "files")}…`);
+  const read = [];
+  await readEach(toRead, async (batch) => {
+    read.push(...batch);
+    if (read.length % 512 < batch.length)
+      showProgress(read.length, toRead.length, `Read ${read.length.toLocaleString("en")} of ${toRead.length.toLocaleString("en")} files…`);
+  });
+  await ask({ type: "files", files: read }, { transfer: read.map(([, { first }]) => first.buffer) });
+  await scan(started);
+}
+
+// Reads each of `entries` ([path, File]) as readChosen() does, a bounded
+// number in flight, in their order, handing what is read to `take` in
+// batches: every few files, and the last.
+async function readEach(entries, take) {
   let next = 0;
-  let count = 0;
-  // Each file the scan checks is read once, whole, by the File itself (its
-  // size is the bytes read: no slice and no size on the way), a bounded
-  // number at a time, in the order chosen.
+  let batch = [];
+  const handed = [];
   const reader = async () => {
     while (next < entries.length) {
-      const index = next++;
-      read[index] = await readChosen(...entries[index]);
-      count += 1;
-      if (count % 100 === 0) showProgress(count, total, `Read ${count.toLocaleString("en")} of ${total.toLocaleString("en")} files…`);
+      // (Read first, then added: the batch may have been handed on meanwhile.)
+      const read = await readChosen(...entries[next++]);
+      batch.push(read);
+      if (batch.length >= BATCH) {
+        handed.push(take(batch));
+        batch = [];
+      }
     }
   };
   await Promise.all(Array.from({ length: READS_IN_FLIGHT }, reader));
-  await ask({ type: "files", files: read }, { transfer: read.map(([, { first }]) => first.buffer) });
-  await scan(started);
+  if (batch.length > 0) handed.push(take(batch));
+  await Promise.all(handed);
+}
+const BATCH = 8;
+
+// The order the scan walks names in: folder by folder, each name's UTF-8
+// bytes compared, a name before any longer one it begins.
+const utf8 = new TextEncoder();
+function inWalkOrder(a, b) {
+  const left = a.split("/");
+  const right = b.split("/");
+  for (let i = 0; i < Math.min(left.length, right.length); i++) {
+    if (left[i] === right[i]) continue;
+    const x = utf8.encode(left[i]);
+    const y = utf8.encode(right[i]);
+    for (let k = 0; k < Math.min(x.length, y.length); k++) if (x[k] !== y[k]) return x[k] - y[k];
+    return x.length - y.length;
+  }
+  return left.length - right.length;
 }
 
 // What the worker is given of a chosen file: its bytes, whole where the

@@ -114,7 +114,9 @@ OpenDirectory.prototype.fd_readdir_single = function (cookie) {
   const index = Number(cookie - 2n);
   if (index >= this.listed.length) return { ret: 0, dirent: null };
   const [name, entry] = this.listed[index];
-  return { ret: 0, dirent: new Dirent(cookie + 1n, entry.ino, name, entry.stat().filetype) };
+  // A chosen file is a regular file, whether its bytes have come or not.
+  const type = entry instanceof ChosenFile ? wasiDefinitions.FILETYPE_REGULAR_FILE : entry.stat().filetype;
+  return { ret: 0, dirent: new Dirent(cookie + 1n, entry.ino, name, type) };
 };
 
 // fd_fdstat_set_flags (OpenFile): the shim refuses any change. A file in
@@ -136,13 +138,22 @@ OpenFile.prototype.fd_fdstat_set_flags = () => 0;
 // it (its walk, then its copy), and no more, whatever the file's size.
 const PIECE = 1 << 23;
 const PIECES_KEPT = 8;
+// Its bytes are the worker's entry of the file (`held`), which may still
+// wait for them (see waitForBytes in worker.js).
 class ChosenFile extends File {
-  constructor({ size, first, blob }, opened) {
+  constructor(held, opened) {
     super([], { readonly: true });
-    this.bytes = size;
-    this.first = first;
-    this.blob = blob;
+    this.held = held;
     this.opened = opened;
+  }
+  get bytes() {
+    return this.held.size;
+  }
+  get first() {
+    return this.held.first;
+  }
+  get blob() {
+    return this.held.blob;
   }
   get size() {
     return BigInt(this.bytes);

@@ -6,7 +6,61 @@
 "use strict";
 
 const programs = new Map(); // name -> WebAssembly.Module
-let chosen = new Map(); // path -> { size, first: its first bytes, blob: its File or null }
+// path -> { size, first: its first bytes, blob: its File or null }, or, for
+// a file named before its bytes come, { waiting: true, arrived: a promise }
+// until they do (the same object, filled in).
+let chosen = new Map();
+// Where the browser can suspend a WebAssembly program on a promise (JSPI), a
+// program starts before the chosen files' bytes have come: opening or
+// measuring a file waits for its bytes, so that the page reads the files
+// while the scan checks those read.
+const SUSPENDS = typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
+
+function waiting() {
+  const held = { waiting: true };
+  held.arrived = new Promise((resolve) => (held.resolve = resolve));
+  return held;
+}
+
+// The chosen file `path` names from the folder open on `fd`, or null.
+function chosenAt(host, fd, at, length) {
+  let entry = host.fds[fd]?.dir;
+  if (!entry) return null;
+  const path = new TextDecoder().decode(new Uint8Array(host.inst.exports.memory.buffer, at, length));
+  for (const part of path.split("/")) {
+    if (part === "" || part === ".") continue;
+    if (!(entry instanceof Directory)) return null;
+    entry = entry.contents.get(part);
+    if (entry === undefined) return null;
+  }
+  return entry instanceof ChosenFile ? entry : null;
+}
+
+// path_open and path_filestat_get (the WASI imports) wait, suspending the
+// program, for the bytes of a chosen file that have not come yet.
+function waitForBytes(host) {
+  for (const name of ["path_open", "path_filestat_get"]) {
+    const original = host.wasiImport[name];
+    host.wasiImport[name] = new WebAssembly.Suspending(async (fd, flags, at, length, ...rest) => {
+      const file = chosenAt(host, fd, at, length);
+      if (file?.held.waiting) await file.held.arrived;
+      return original(fd, flags, at, length, ...rest);
+    });
+  }
+}
+
+// Runs the program's start, suspending it where it waits.
+async function start(host, instance) {
+  if (!SUSPENDS) return host.start(instance);
+  host.inst = instance;
+  try {
+    await WebAssembly.promising(instance.exports._start)();
+    return 0;
+  } catch (error) {
+    if (error instanceof browserWasiShim.WASIProcExit) return error.code;
+    throw error;
+  }
+}
 
 // The chosen files as a tree of folders, each path's parts a folder's names.
 function treeOf(files, opened) {
@@ -39,7 +93,7 @@ function filesOf(folder, prefix) {
 
 // Runs `program` with `args`; standard output and error are files in memory,
 // as when a shell sends them to files, so neither is taken for a terminal.
-function run(program, args, files, onOpened) {
+async function run(program, args, files, onOpened) {
   const stdout = new File([]);
   const stderr = new File([]);
   const listings = new PreopenDirectory("/listings", new Map());
@@ -55,10 +109,11 @@ function run(program, args, files, onOpened) {
   const argv = [program, ...args];
   const host = new WASI(argv, [], fds, { debug: false });
   mendImports(host, argv);
+  if (SUSPENDS) waitForBytes(host);
   const instance = new WebAssembly.Instance(programs.get(program), {
     wasi_snapshot_preview1: host.wasiImport,
   });
-  const status = host.start(instance);
+  const status = await start(host, instance);
   return {
     stdout: writtenBytes(stdout),
     stderr: writtenBytes(stderr),
@@ -83,6 +138,9 @@ function reporter(id) {
   };
 }
 
+// One run at a time, in the order asked; the files' bytes come meanwhile.
+let running = Promise.resolve();
+
 onmessage = ({ data }) => {
   if (data.type === "programs") {
     for (const [name, bytes] of Object.entries(data.programs))
@@ -90,25 +148,44 @@ onmessage = ({ data }) => {
   } else if (data.type === "clear") {
     chosen = new Map();
     postMessage({ type: "done", id: data.id });
-  } else if (data.type === "files") {
+  } else if (data.type === "names") {
+    // The files whose bytes come later, and those the scan never reads, with
+    // their sizes; and whether a program may start before the bytes come.
+    for (const path of data.paths) chosen.set(path, waiting());
     for (const [path, file] of data.files) chosen.set(path, file);
+    postMessage({ type: "done", id: data.id, suspends: SUSPENDS });
+  } else if (data.type === "files") {
+    for (const [path, file] of data.files) {
+      const held = chosen.get(path);
+      if (!held?.waiting) {
+        chosen.set(path, file);
+        continue;
+      }
+      Object.assign(held, file, { waiting: false });
+      held.resolve();
+    }
     postMessage({ type: "done", id: data.id });
   } else if (data.type === "run") {
-    // Progress: how many of the chosen files the program has opened.
-    const started = performance.now();
-    let result;
-    try {
-      result = run(data.program, data.args, chosen, reporter(data.id));
-    } catch (error) {
-      result = { failed: String(error) };
-    }
-    result.milliseconds = performance.now() - started;
-    // Each output's buffer moves to the page, once.
-    const transfer = new Set(
-      [result.stdout, result.stderr, ...(result.listings ?? []).map(([, bytes]) => bytes), ...(result.fixed ?? []).map(([, bytes]) => bytes)]
-        .filter(Boolean)
-        .map((bytes) => bytes.buffer),
-    );
-    postMessage({ type: "done", id: data.id, ...result }, [...transfer]);
+    running = running.then(() => answer(data));
   }
 };
+
+// Runs what `data` asks and answers it, its outputs' buffers moved to the
+// page, once each.
+async function answer(data) {
+  // Progress: how many of the chosen files the program has opened.
+  const started = performance.now();
+  let result;
+  try {
+    result = await run(data.program, data.args, chosen, reporter(data.id));
+  } catch (error) {
+    result = { failed: String(error) };
+  }
+  result.milliseconds = performance.now() - started;
+  const transfer = new Set(
+    [result.stdout, result.stderr, ...(result.listings ?? []).map(([, bytes]) => bytes), ...(result.fixed ?? []).map(([, bytes]) => bytes)]
+      .filter(Boolean)
+      .map((bytes) => bytes.buffer),
+  );
+  postMessage({ type: "done", id: data.id, ...result }, [...transfer]);
+}
