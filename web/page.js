@@ -6,7 +6,7 @@
 // cards, the zip writer and the shell's quoting, each a module of its own
 // that the build bundles into the page.
 import { $, announce, payload, plural, text } from "./page/dom.js";
-import { ask, run } from "./page/worker-client.js";
+import { ask, onWorker, run } from "./page/worker-client.js";
 import {
   FIRST_BYTES,
   READS_IN_FLIGHT,
@@ -27,22 +27,13 @@ async function choose(files) {
   const started = performance.now();
   for (const [path, file] of files) state.chosen.set(path, file);
   showChosen();
-  // The files the scan reads, in the order it meets them, and the others
-  // by their size alone.
-  const entries = [...files].sort(([a], [b]) => inWalkOrder(a, b));
-  const toRead = entries.filter(([path]) => checked(path));
-  const others = entries
-    .filter(([path]) => !checked(path))
-    .map(([path, file]) => [path, { size: file.size, first: new Uint8Array(0), blob: null }]);
-  const { suspends } = await ask({ type: "names", paths: toRead.map(([path]) => path), files: others });
+  if (suspends === null) suspends = (await ask({ type: "names", paths: [], files: [] })).suspends;
   if (suspends) {
-    // The scan starts at once, each file's bytes handed over as they are
-    // read: it waits only for a file not read yet.
-    const scanning = scan(started);
-    await readEach(toRead, (batch) => ask({ type: "files", files: batch }, { transfer: batch.map(([, { first }]) => first.buffer) }));
-    await scanning;
+    await scan(started);
     return;
   }
+  // Every file the scan reads, read before it starts, once.
+  const toRead = inWalkOrder([...files]).filter(([path]) => checked(path));
   showProgress(0, toRead.length, `Reading ${plural(toRead.length, "file", "files")}…`);
   const read = [];
   await readEach(toRead, async (batch) => {
@@ -50,19 +41,60 @@ async function choose(files) {
     if (read.length % 512 < batch.length)
       showProgress(read.length, toRead.length, `Read ${read.length.toLocaleString("en")} of ${toRead.length.toLocaleString("en")} files…`);
   });
-  await ask({ type: "files", files: read }, { transfer: read.map(([, { first }]) => first.buffer) });
+  const others = [...files].filter(([path]) => !checked(path)).map(([path, file]) => [path, sizeOnly(file)]);
+  await ask({ type: "files", files: [...read, ...others] }, { transfer: read.map(([, { first }]) => first.buffer) });
   await scan(started);
 }
 
+// Whether the worker's programs wait for a file's bytes (JSPI), once asked.
+let suspends = null;
+const sizeOnly = (file) => ({ size: file.size, first: new Uint8Array(0), blob: null });
+
+// Runs tolvane-scan with `args` on what is chosen. Where its programs wait
+// for bytes, the scan starts at once, and every file it reads is read and
+// handed over meanwhile, in the order it meets them, no more than AHEAD past
+// those the worker has let go of: it waits only for a file not read yet.
+async function scanChosen(args, progress) {
+  if (!suspends) return run("tolvane-scan", args, progress);
+  const entries = inWalkOrder([...state.chosen]);
+  const toRead = entries.filter(([path]) => checked(path));
+  const others = entries.filter(([path]) => !checked(path)).map(([path, file]) => [path, sizeOnly(file)]);
+  await ask({ type: "names", paths: toRead.map(([path]) => path), files: others });
+  const running = run("tolvane-scan", args, progress);
+  await readEach(toRead, hand, true);
+  return running;
+}
+
+// Hands files read to the worker, their buffers moved.
+const hand = (batch) => ask({ type: "files", files: batch }, { transfer: batch.map(([, { first }]) => first.buffer) });
+
+// The worker's files read ahead of those it has let go of, at most: what
+// its memory holds of a collection however large.
+const AHEAD = 256;
+const flow = { letGo: 0, waiting: [] };
+onWorker("let-go", ({ count }) => {
+  flow.letGo = count;
+  for (const wake of flow.waiting.splice(0)) wake();
+});
+// A file the worker waits for, read and handed over at once: one it let go
+// of and a program opens again, or one the reads have not come to.
+onWorker("need", async ({ path }) => {
+  const file = state.chosen.get(path);
+  if (file) await hand([await readChosen(path, file)]);
+});
+
 // Reads each of `entries` ([path, File]) as readChosen() does, a bounded
 // number in flight, in their order, handing what is read to `take` in
-// batches: every few files, and the last.
-async function readEach(entries, take) {
+// batches: every few files, and the last; `paced`: no more than AHEAD past
+// those the worker has let go of.
+async function readEach(entries, take, paced = false) {
   let next = 0;
   let batch = [];
   const handed = [];
+  if (paced) flow.letGo = 0;
   const reader = async () => {
     while (next < entries.length) {
+      while (paced && next - flow.letGo > AHEAD) await new Promise((wake) => flow.waiting.push(wake));
       // (Read first, then added: the batch may have been handed on meanwhile.)
       const read = await readChosen(...entries[next++]);
       batch.push(read);
@@ -78,20 +110,25 @@ async function readEach(entries, take) {
 }
 const BATCH = 8;
 
-// The order the scan walks names in: folder by folder, each name's UTF-8
-// bytes compared, a name before any longer one it begins.
+// `entries` ([path, File]) in the order the scan walks them: folder by
+// folder, each name's UTF-8 bytes compared, a name before any longer one it
+// begins. Sorted only when the browser's order is another.
 const utf8 = new TextEncoder();
-function inWalkOrder(a, b) {
-  const left = a.split("/");
-  const right = b.split("/");
-  for (let i = 0; i < Math.min(left.length, right.length); i++) {
-    if (left[i] === right[i]) continue;
-    const x = utf8.encode(left[i]);
-    const y = utf8.encode(right[i]);
-    for (let k = 0; k < Math.min(x.length, y.length); k++) if (x[k] !== y[k]) return x[k] - y[k];
-    return x.length - y.length;
-  }
-  return left.length - right.length;
+function inWalkOrder(entries) {
+  const keys = new Map(entries.map(([path]) => [path, path.split("/").map((name) => utf8.encode(name))]));
+  const compare = ([a], [b]) => {
+    const left = keys.get(a);
+    const right = keys.get(b);
+    for (let i = 0; i < Math.min(left.length, right.length); i++) {
+      const x = left[i];
+      const y = right[i];
+      for (let k = 0; k < Math.min(x.length, y.length); k++) if (x[k] !== y[k]) return x[k] - y[k];
+      if (x.length !== y.length) return x.length - y.length;
+    }
+    return left.length - right.length;
+  };
+  for (let i = 1; i < entries.length; i++) if (compare(entries[i - 1], entries[i]) > 0) return entries.sort(compare);
+  return entries;
 }
 
 // What the worker is given of a chosen file: its bytes, whole where the
@@ -158,7 +195,7 @@ async function scan(started = performance.now(), { keepFocus = false } = {}) {
   const total = [...state.chosen.keys()].length;
   showProgress(0, total, `Checking ${plural(total, "file", "files")}…`);
   const args = ["--json", ...scanOptions(), "--", ...operands()];
-  const result = await run("tolvane-scan", args, (opened) =>
+  const result = await scanChosen(args, (opened) =>
     showProgress(opened, total, `Checked ${Math.min(opened, total).toLocaleString("en")} of ${total.toLocaleString("en")} files…`),
   );
   state.lastScan = { args, result, listings: new Map(result.listings ?? []) };
@@ -193,7 +230,7 @@ async function scan(started = performance.now(), { keepFocus = false } = {}) {
 // --json, run when they are asked for.
 async function showLines() {
   const args = [...($("verbose").checked ? ["-v"] : []), ...scanOptions(), "--", ...operands()];
-  const result = await run("tolvane-scan", args);
+  const result = await scanChosen(args);
   showCommand($("lines-command"), "tolvane-scan", args);
   if (result.failed) {
     $("lines-status").textContent = `The scan could not run: ${result.failed}`;

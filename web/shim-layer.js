@@ -22,7 +22,7 @@ function writeAt(file, bytes, offset) {
     if (data.byteOffset === 0 && end <= data.buffer.byteLength) {
       grown = new Uint8Array(data.buffer, 0, end);
     } else {
-      grown = new Uint8Array(new ArrayBuffer(Math.max(end, 2 * data.byteLength, 4096)), 0, end);
+      grown = new Uint8Array(new ArrayBuffer(Math.max(end, 2 * data.byteLength)), 0, end);
       grown.set(data);
     }
     // Room left by an earlier truncation holds no stale bytes: a gap reads
@@ -141,10 +141,11 @@ const PIECES_KEPT = 8;
 // Its bytes are the worker's entry of the file (`held`), which may still
 // wait for them (see waitForBytes in worker.js).
 class ChosenFile extends File {
-  constructor(held, opened) {
+  constructor(held, opened, closed) {
     super([], { readonly: true });
     this.held = held;
     this.opened = opened;
+    this.closed = closed;
   }
   get bytes() {
     return this.held.size;
@@ -161,7 +162,7 @@ class ChosenFile extends File {
   path_open(oflags, rights, fdflags) {
     if ((rights & BigInt(wasiDefinitions.RIGHTS_FD_WRITE)) !== 0n || (oflags & wasiDefinitions.OFLAGS_TRUNC) !== 0)
       return { ret: wasiDefinitions.ERRNO_PERM, fd_obj: null };
-    this.opened();
+    this.opened(this.held);
     return { ret: 0, fd_obj: new OpenChosenFile(this) };
   }
 }
@@ -169,6 +170,11 @@ class OpenChosenFile extends OpenFile {
   constructor(file) {
     super(file);
     this.pieces = new Map(); // index -> its bytes, read when first asked for
+  }
+  fd_close() {
+    this.pieces.clear();
+    this.file.closed(this.file.held);
+    return 0;
   }
   piece(index) {
     let bytes = this.pieces.get(index);

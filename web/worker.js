@@ -16,10 +16,31 @@ let chosen = new Map();
 // while the scan checks those read.
 const SUSPENDS = typeof WebAssembly.Suspending === "function" && typeof WebAssembly.promising === "function";
 
-function waiting() {
-  const held = { waiting: true };
+// A file named whose bytes have not come (or were let go): `held` waits.
+function waitFor(held) {
+  held.waiting = true;
+  held.asked = false;
   held.arrived = new Promise((resolve) => (held.resolve = resolve));
   return held;
+}
+
+// Where programs wait for bytes, a chosen file's are let go once no program
+// has it open any more, so that a scan holds the files between those read
+// and those checked, not the collection; a program that opens it again
+// asks the page for it again. The page hears how many were let go since
+// the files were named, and reads that far ahead at most.
+let letGo = 0;
+function openedFile(held) {
+  held.open = (held.open ?? 0) + 1;
+}
+function closedFile(held) {
+  held.open -= 1;
+  if (!SUSPENDS || held.open > 0 || held.waiting || held.path === undefined) return;
+  held.first = null;
+  held.blob = null;
+  waitFor(held);
+  letGo += 1;
+  if (letGo % 16 === 0) postMessage({ type: "let-go", count: letGo });
 }
 
 // The chosen file `path` names from the folder open on `fd`, or null.
@@ -43,7 +64,12 @@ function waitForBytes(host) {
     const original = host.wasiImport[name];
     host.wasiImport[name] = new WebAssembly.Suspending(async (fd, flags, at, length, ...rest) => {
       const file = chosenAt(host, fd, at, length);
-      if (file?.held.waiting) await file.held.arrived;
+      if (file?.held.waiting) {
+        // Asked of the page, once: it may be far behind, or have let it go.
+        if (!file.held.asked) postMessage({ type: "need", path: file.held.path });
+        file.held.asked = true;
+        await file.held.arrived;
+      }
       return original(fd, flags, at, length, ...rest);
     });
   }
@@ -72,7 +98,11 @@ function treeOf(files, opened) {
       if (!folder.has(part)) folder.set(part, new Map());
       folder = folder.get(part);
     }
-    folder.set(parts[parts.length - 1], new ChosenFile(file, opened));
+    const onOpened = (held) => {
+      opened();
+      openedFile(held);
+    };
+    folder.set(parts[parts.length - 1], new ChosenFile(file, onOpened, closedFile));
   }
   const build = (map) =>
     new Directory(
@@ -151,17 +181,19 @@ onmessage = ({ data }) => {
   } else if (data.type === "names") {
     // The files whose bytes come later, and those the scan never reads, with
     // their sizes; and whether a program may start before the bytes come.
-    for (const path of data.paths) chosen.set(path, waiting());
+    letGo = 0;
+    for (const path of data.paths) chosen.set(path, waitFor({ path }));
     for (const [path, file] of data.files) chosen.set(path, file);
     postMessage({ type: "done", id: data.id, suspends: SUSPENDS });
   } else if (data.type === "files") {
     for (const [path, file] of data.files) {
       const held = chosen.get(path);
       if (!held?.waiting) {
-        chosen.set(path, file);
+        // (Asked for twice, it came twice: the bytes held stay.)
+        if (held === undefined) chosen.set(path, file);
         continue;
       }
-      Object.assign(held, file, { waiting: false });
+      Object.assign(held, file, { waiting: false, path });
       held.resolve();
     }
     postMessage({ type: "done", id: data.id });

@@ -29,7 +29,17 @@ const worker = (() => {
 let nextRun = 0;
 const waiting = new Map();
 let workerFailed = null; // why the worker died, once it has
+// What the worker tells of its own: a chosen file it waits for, and how
+// many it has let go of.
+const told = { need: () => {}, "let-go": () => {} };
+export function onWorker(type, act) {
+  told[type] = act;
+}
 worker.onmessage = ({ data }) => {
+  if (data.type in told) {
+    told[data.type](data);
+    return;
+  }
   const run = waiting.get(data.id);
   if (!run) return;
   if (data.type === "progress") {
