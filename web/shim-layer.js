@@ -126,11 +126,12 @@ OpenDirectory.prototype.fd_readdir_single = function (cookie) {
 OpenFile.prototype.fd_fdstat_set_flags = () => 0;
 
 // The shim has no file that stays where the user chose it: its files are
-// arrays in memory. A ChosenFile is a file the user chose, of which the page
-// has read the first bytes (as many as four sides and a header hold: most
-// images whole, never a whole file that is no image) and kept the browser's
-// own File (a Blob) where there is more. A read past the first bytes (an
-// image of more sides) takes the 8 MiB piece of the File it falls in, by
+// arrays in memory. A ChosenFile is a file the user chose, whose bytes the
+// page has read (whole for an image, an archive or a catalogue; the first
+// bytes of a file chosen alone under another name, as many as four sides and
+// a header hold, never a whole file that is no image) and the browser's own
+// File (a Blob) kept where there is more, or the whole one could not be read
+// at once. A read past the bytes read takes the 8 MiB piece of the File it falls in, by
 // Blob.slice, with a synchronous FileReaderSync (a worker may wait): the
 // browser's every read costs it time of its own (8 MiB pieces read a file
 // in half the time 1 MiB pieces do). The last PIECES_KEPT pieces are kept
