@@ -71,14 +71,16 @@ const hand = (batch) => ask({ type: "files", files: batch }, { transfer: batch.m
 // The worker's files read ahead of those it has let go of, at most: what
 // its memory holds of a collection however large.
 const AHEAD = 256;
-const flow = { letGo: 0, waiting: [] };
+const flow = { letGo: 0, waiting: [], started: new Set() };
 onWorker("let-go", ({ count }) => {
   flow.letGo = count;
   for (const wake of flow.waiting.splice(0)) wake();
 });
 // A file the worker waits for, read and handed over at once: one it let go
 // of and a program opens again, or one the reads have not come to.
-onWorker("need", async ({ path }) => {
+onWorker("need", async ({ path, again }) => {
+  // (One the reads have begun is on its way.)
+  if (!again && flow.started.has(path)) return;
   const file = state.chosen.get(path);
   if (file) await hand([await readChosen(path, file)]);
 });
@@ -91,21 +93,33 @@ async function readEach(entries, take, paced = false) {
   let next = 0;
   let batch = [];
   const handed = [];
-  if (paced) flow.letGo = 0;
+  const flush = () => {
+    if (batch.length > 0) handed.push(take(batch));
+    batch = [];
+  };
+  if (paced) {
+    flow.letGo = 0;
+    flow.started = new Set();
+  }
   const reader = async () => {
-    while (next < entries.length) {
-      while (paced && next - flow.letGo > AHEAD) await new Promise((wake) => flow.waiting.push(wake));
-      // (Read first, then added: the batch may have been handed on meanwhile.)
-      const read = await readChosen(...entries[next++]);
-      batch.push(read);
-      if (batch.length >= BATCH) {
-        handed.push(take(batch));
-        batch = [];
+    for (;;) {
+      while (paced && next < entries.length && next - flow.letGo > AHEAD) {
+        // What is read goes before the wait: the scan may be waiting for it.
+        flush();
+        await new Promise((wake) => flow.waiting.push(wake));
       }
+      if (next >= entries.length) break;
+      const [path, file] = entries[next++];
+      if (paced) flow.started.add(path);
+      // (Read first, then added: the batch may have been handed on meanwhile.)
+      const read = await readChosen(path, file);
+      batch.push(read);
+      // The last reads go at once: nothing follows to fill a batch.
+      if (batch.length >= BATCH || next >= entries.length) flush();
     }
   };
   await Promise.all(Array.from({ length: READS_IN_FLIGHT }, reader));
-  if (batch.length > 0) handed.push(take(batch));
+  flush();
   await Promise.all(handed);
 }
 const BATCH = 8;

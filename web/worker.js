@@ -20,6 +20,7 @@ const SUSPENDS = typeof WebAssembly.Suspending === "function" && typeof WebAssem
 function waitFor(held) {
   held.waiting = true;
   held.asked = false;
+  held.again = false;
   held.arrived = new Promise((resolve) => (held.resolve = resolve));
   return held;
 }
@@ -39,6 +40,7 @@ function closedFile(held) {
   held.first = null;
   held.blob = null;
   waitFor(held);
+  held.again = true;
   letGo += 1;
   if (letGo % 16 === 0) postMessage({ type: "let-go", count: letGo });
 }
@@ -66,7 +68,7 @@ function waitForBytes(host) {
       const file = chosenAt(host, fd, at, length);
       if (file?.held.waiting) {
         // Asked of the page, once: it may be far behind, or have let it go.
-        if (!file.held.asked) postMessage({ type: "need", path: file.held.path });
+        if (!file.held.asked) postMessage({ type: "need", path: file.held.path, again: file.held.again === true });
         file.held.asked = true;
         await file.held.arrived;
       }
