@@ -72,8 +72,16 @@ bool start_with_handles(const char *program, std::string command, HANDLE in, HAN
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
-  return CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process) != 0;
+  // Wine's process start fails now and then on a loaded machine (CI's bare
+  // roots, three at a time): a start that fails is made again, twice, a
+  // moment later. A program that started and failed is never run again.
+  for (int attempt = 0;; ++attempt) {
+    if (CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process) != 0)
+      return true;
+    if (attempt == 2) return false;
+    Sleep(200);
+  }
 }
 
 // Reads `from` into `text` on a thread of its own until every writer has
@@ -352,12 +360,14 @@ RunResult run_tool(const std::vector<std::string> &arguments, const RunOptions &
       err_target.kind == Target::PATH ? err_target.name : err_path.u8string(), true);
   PROCESS_INFORMATION process{};
   const bool started = start_with_handles(executable.c_str(), command, in, out, err, process);
+  const DWORD start_error = started ? 0 : GetLastError();
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
   if (!started) {
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
-    throw std::runtime_error("cannot start " + executable);
+    throw std::runtime_error("cannot start " + executable + " (Windows error " +
+                             std::to_string(start_error) + ")");
   }
 
   RunResult result;
