@@ -128,9 +128,9 @@ TEST(ScanHashes, LinesGiveThePublishedValues) {
   const std::string abc =
       "size 3 crc32 352441c2 md5 900150983cd24fb0d6963f7d28e17f72 sha1 "
       "a9993e364706816aba3e25717850c26c9cd0d89d";
-  for (const char *verbose : {"--hashes", "-v"}) {
+  for (const bool verbose : {false, true}) {
     std::vector<std::string> arguments = {"--hashes", folder};
-    if (std::string(verbose) == "-v") arguments.insert(arguments.begin(), "-v");
+    if (verbose) arguments.insert(arguments.begin(), "-v");
     const RunResult scanned = run_scan(arguments);
     EXPECT_EQ(scanned.status, 1) << scanned.err;
     std::vector<std::string> hash_lines;

@@ -74,6 +74,17 @@ void tell_front(Hasher &hasher) {
   add(hasher.file, hasher.front, hasher.front_length);
 }
 
+// The hexadecimal of `size` bytes, lower-case, into `out`, which has room
+// for 2 * size + 1.
+void hexadecimal(const std::uint8_t *bytes, std::size_t size, char *out) {
+  constexpr char DIGITS[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < size; ++i) {
+    out[2 * i] = DIGITS[bytes[i] >> 4u];
+    out[2 * i + 1] = DIGITS[bytes[i] & 15u];
+  }
+  out[2 * size] = '\0';
+}
+
 // The room each run of an image's bytes is read into: static, one image at
 // a time; a typical image in one read.
 std::uint8_t window[256 * 1024];
@@ -186,13 +197,16 @@ ImageHashes finish_hashed_read(HashedRead &read) {
   return finish_hashes(read.hasher);
 }
 
-void hexadecimal(const std::uint8_t *bytes, std::size_t size, char *out) {
-  constexpr char DIGITS[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < size; ++i) {
-    out[2 * i] = DIGITS[bytes[i] >> 4u];
-    out[2 * i + 1] = DIGITS[bytes[i] & 15u];
-  }
-  out[2 * size] = '\0';
+DigestText digest_text(const Digest &digest) {
+  DigestText text{};
+  const std::uint8_t crc[4] = {static_cast<std::uint8_t>(digest.crc32 >> 24u),
+                               static_cast<std::uint8_t>(digest.crc32 >> 16u),
+                               static_cast<std::uint8_t>(digest.crc32 >> 8u),
+                               static_cast<std::uint8_t>(digest.crc32)};
+  hexadecimal(crc, sizeof crc, text.crc32);
+  hexadecimal(digest.md5, MD5_SIZE, text.md5);
+  hexadecimal(digest.sha1, SHA1_SIZE, text.sha1);
+  return text;
 }
 
 }  // namespace tolvane

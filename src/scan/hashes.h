@@ -71,8 +71,13 @@ ImageReader hashing_reader(HashedRead &read);
 // unknown when a read failed (`read.error` says why).
 ImageHashes finish_hashed_read(HashedRead &read);
 
-// The hexadecimal of `size` bytes, lower-case, as sha1sum prints it, into
-// `out`, which has room for 2 * size + 1.
-void hexadecimal(const std::uint8_t *bytes, std::size_t size, char *out);
+// A digest's hashes as text: lower-case hexadecimal, as sha1sum prints
+// them, the CRC32 in eight digits, as catalogues give it.
+struct DigestText {
+  char crc32[9];
+  char md5[2 * MD5_SIZE + 1];
+  char sha1[2 * SHA1_SIZE + 1];
+};
+DigestText digest_text(const Digest &digest);
 
 }  // namespace tolvane

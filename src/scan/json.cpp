@@ -142,14 +142,10 @@ void append_sides(Text &line, const Listed &listed) {
 
 // "size", "crc32", "md5" and "sha1" of `digest`, their keys after `prefix`.
 void append_digest(Text &line, const char *prefix, const Digest &digest) {
-  char md5[2 * MD5_SIZE + 1];
-  char sha1[2 * SHA1_SIZE + 1];
-  hexadecimal(digest.md5, MD5_SIZE, md5);
-  hexadecimal(digest.sha1, SHA1_SIZE, sha1);
-  append_formatted(line,
-                   ",\"%ssize\":%lld,\"%scrc32\":\"%08lx\",\"%smd5\":\"%s\",\"%ssha1\":\"%s\"",
-                   prefix, static_cast<long long>(digest.size), prefix,
-                   static_cast<unsigned long>(digest.crc32), prefix, md5, prefix, sha1);
+  const DigestText text = digest_text(digest);
+  append_formatted(line, ",\"%ssize\":%lld,\"%scrc32\":\"%s\",\"%smd5\":\"%s\",\"%ssha1\":\"%s\"",
+                   prefix, static_cast<long long>(digest.size), prefix, text.crc32, prefix,
+                   text.md5, prefix, text.sha1);
 }
 
 // "catalogue": the games and roms the image is, and whether by its disk or

@@ -82,13 +82,9 @@ void say_judgement(Lines &lines, const char *path, const Judgement &judgement) {
 
 // "size N crc32 X md5 X sha1 X", the hashes of `digest`.
 void append_digest(Text &body, const Digest &digest) {
-  char md5[2 * MD5_SIZE + 1];
-  char sha1[2 * SHA1_SIZE + 1];
-  hexadecimal(digest.md5, MD5_SIZE, md5);
-  hexadecimal(digest.sha1, SHA1_SIZE, sha1);
-  append_formatted(body, "size %lld crc32 %08lx md5 %s sha1 %s",
-                   static_cast<long long>(digest.size), static_cast<unsigned long>(digest.crc32),
-                   md5, sha1);
+  const DigestText text = digest_text(digest);
+  append_formatted(body, "size %lld crc32 %s md5 %s sha1 %s", static_cast<long long>(digest.size),
+                   text.crc32, text.md5, text.sha1);
 }
 
 // The image's game in the catalogue, a line for each (with -v), and its
