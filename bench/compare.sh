@@ -10,18 +10,22 @@
 #
 # The targets, by kind; with TOLVANE_BENCH_STRICT=1 a figure that misses an
 # exact target or a guard fails the run:
-# - exact: bytes read and read calls at most the floor's (the tool reads a
-#   page a call where a block falls outside the page it read last, as the
-#   floor's stdio reads its 4 KiB buffers), no more system calls in all
+# - exact: bytes read and read calls at most the floor's (where a block
+#   falls outside the bytes it holds, the tool reads from it to the end of
+#   its 4 KiB page, as the floor's stdio reads the page's buffer, but not
+#   the page's bytes before it), no more system calls in all
 #   than the floor's, no more heap than the floor's, the peak of heap and
 #   stack at most one 4 KiB page over the floor's; no slack.
 # - guard: instructions, at every size, dynamic and static, at most 1.10 of
 #   the floor's, and the static build's typical image at most 0.70; the
-#   median time of 2,000 sides at most the floor's: against a regression,
+#   median time of 2,000 sides at most the floor's, and the typical
+#   image's at most 1.05 of it (a run of it is mostly the dynamic loader's,
+#   binding the few more C library functions the tool calls, for its checks
+#   of the output, the terminal and its own name: seen 0.99 to 1.03, where
+#   the floor against a copy of itself moved by 2%): against a regression,
 #   never a reason to shape the code.
-# - reported: the typical and the large image's times (a typical run is
-#   mostly the dynamic loader's: seen 1.03 of the floor's), instructions per
-#   entry and peak RSS; never a failure.
+# - reported: the large image's times, instructions per entry and peak
+#   RSS; never a failure.
 #   Peak RSS counts the pages of shared libraries a fault maps, and the
 #   kernel may map a whole cached run of them at once: how the C library
 #   happens to sit in the page cache moves either program's figure by
@@ -151,8 +155,9 @@ read_rows() {  # label image blocks
   local c_tool b_tool c_floor b_floor
   read -r c_tool b_tool < <(reads "$tool" "$2")
   read -r c_floor b_floor < <(reads "$floor" "$2")
-  # The floor reads stdio's 4 KiB blocks; the tool a page where a block
-  # falls outside the last one it read. The blocks walked, for the reader.
+  # The floor reads stdio's 4 KiB blocks; the tool the rest of a page where
+  # a block falls outside the bytes it holds. The blocks walked, for the
+  # reader.
   row "$1: read calls on the image" "$c_tool" "$c_floor" 1.00 exact
   row "$1: read calls, against blocks walked" "$c_tool" "$3" - reported
   row "$1: bytes read" "$b_tool" "$b_floor" 1.00 exact
@@ -160,7 +165,7 @@ read_rows() {  # label image blocks
 
 programs=("$tool" "$floor" $static)
 read -r t_tool t_floor t_static < <(times "$typical" 30 20 2 "${programs[@]}")
-row "typical: median time (ms)" "$t_tool" "$t_floor" - reported
+row "typical: median time (ms)" "$t_tool" "$t_floor" 1.05 guard
 read -r m_tool m_floor r_tool r_floor < <(peak_rss "$typical" 101)
 row "typical: peak RSS (KiB, fixed layout)" "$m_tool" "$m_floor" - reported
 row "typical: peak RSS (KiB, random, mean)" "$r_tool" "$r_floor" - reported
@@ -198,8 +203,8 @@ fi
 
 printf '%-40s %14s %14s %7s %9s\n' "figure" "tolvane" "floor" "ratio" "target"
 printf '%s\n' "${rows[@]}"
-echo "blocks walked: each side's header and each entry's; the tool reads a page (4 KiB) at a block"
-echo "that lies outside the page it read last, the blocks inside it taken from there."
+echo "blocks walked: each side's header and each entry's; the tool reads from a block that lies"
+echo "outside the bytes it holds to the end of its page (4 KiB), the blocks inside taken from there."
 echo "Times and peak RSS move from run to run: the floor measured against a copy of"
 echo "itself here differed by up to 2% in median time and 1.1% in random-layout peak RSS, and"
 echo "single runs of the large image have differed by over 10% in time on a 2-core machine."

@@ -1,7 +1,7 @@
-// The walk read through a page-sized window: it says exactly what the walk
-// of the image read block by block says, whatever byte a medium fails or
-// ends at, for every shape the suite builds; and it serves the blocks
-// inside the page it read last without asking the image again.
+// The walk read through a small window: it says exactly what the walk of
+// the image read block by block says, whatever byte a medium fails or ends
+// at, for every shape the suite builds; and it serves the blocks inside the
+// bytes it read last without asking the image again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +29,7 @@ std::set<std::size_t> fault_places(std::size_t size) {
     for (const std::size_t at :
          {side, side + 1, side + 55, side + 57, side + 58, side + 74, side + 75})
       if (at < size) places.insert(at);
-  for (std::size_t page = WINDOW_SIZE; page < size; page += WINDOW_SIZE)
+  for (std::size_t page = WINDOW_PAGE_SIZE; page < size; page += WINDOW_PAGE_SIZE)
     for (const std::size_t at : {page - 1, page}) places.insert(at);
   for (std::size_t at = 0; at < size; at += 509) places.insert(at);
   return places;
@@ -58,16 +58,19 @@ TEST(Window, SaysWhatTheWalkOfEachBlockSays) {
   }
 }
 
-// An image in memory that counts the calls made of it.
+// An image in memory that counts the calls made of it, and the bytes they
+// asked for.
 struct CountedImage {
   std::vector<std::uint8_t> bytes;
   std::size_t calls = 0;
+  std::size_t asked = 0;
 };
 
 std::size_t read_counted(void *context, std::int64_t offset, void *buffer, std::size_t size,
                          int *error) {
   CountedImage &image = *static_cast<CountedImage *>(context);
   ++image.calls;
+  image.asked += size;
   *error = 0;
   const auto from = static_cast<std::size_t>(offset);
   if (from >= image.bytes.size()) return 0;
@@ -76,35 +79,44 @@ std::size_t read_counted(void *context, std::int64_t offset, void *buffer, std::
   return taken;
 }
 
-// Reads inside the page read last ask nothing more of the image; one past
-// it, or before it, reads a page from there; one larger than a page goes to
-// the image alone; at the image's end a read gives the bytes there are.
-TEST(Window, ServesThePageReadLast) {
+// A read outside the bytes held asks the image for the bytes from its offset
+// to the end of the page holding its last byte, and the reads inside them ask
+// nothing more; one past them, or before them, reads again from there; one
+// larger than a page goes to the image alone; at the image's end a read
+// gives the bytes there are.
+TEST(Window, ServesTheRestOfThePageReadLast) {
   CountedImage image{two_side_game().bytes()};
   ReadWindow window;
   start_window(window, ImageReader{read_counted, &image});
   const ImageReader reader = window_reader(window);
-  std::vector<std::uint8_t> into(2 * WINDOW_SIZE);
+  constexpr std::int64_t page = WINDOW_PAGE_SIZE;
+  std::vector<std::uint8_t> into(2 * WINDOW_PAGE_SIZE);
   int error = -1;
   const auto read = [&](std::int64_t at, std::size_t size) {
     return reader.read_at(reader.context, at, into.data(), size, &error);
   };
-  EXPECT_EQ(read(100, 56), 56U);
+  const auto read_is = [&](std::int64_t at, std::size_t size) {
+    ASSERT_EQ(read(at, size), size) << "at " << at;
+    EXPECT_EQ(std::memcmp(into.data(), image.bytes.data() + at, size), 0) << "at " << at;
+  };
+  read_is(100, 56);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(image.calls, 1U);
-  EXPECT_EQ(read(100 + WINDOW_SIZE - 17, 17), 17U);
-  EXPECT_EQ(std::memcmp(into.data(), image.bytes.data() + 100 + WINDOW_SIZE - 17, 17), 0);
+  EXPECT_EQ(image.asked, WINDOW_PAGE_SIZE - 100);
+  read_is(page - 17, 17);  // the page's last bytes
   EXPECT_EQ(image.calls, 1U);
-  EXPECT_EQ(read(100 + WINDOW_SIZE - 16, 17), 17U);  // one byte past the page
+  read_is(page - 16, 17);  // one byte past it: to the end of the next page
   EXPECT_EQ(image.calls, 2U);
-  EXPECT_EQ(read(0, 16), 16U);  // before it
+  EXPECT_EQ(image.asked, WINDOW_PAGE_SIZE - 100 + WINDOW_PAGE_SIZE + 16);
+  read_is(2 * page - 17, 17);
+  EXPECT_EQ(image.calls, 2U);
+  read_is(0, 16);  // before them
   EXPECT_EQ(image.calls, 3U);
-  EXPECT_EQ(read(0, WINDOW_SIZE + 1), WINDOW_SIZE + 1);
+  read_is(0, WINDOW_PAGE_SIZE + 1);
   EXPECT_EQ(image.calls, 4U);
-  EXPECT_EQ(std::memcmp(into.data(), image.bytes.data(), WINDOW_SIZE + 1), 0);
   const auto size = static_cast<std::int64_t>(image.bytes.size());
   EXPECT_EQ(read(size - 10, 17), 10U);
-  EXPECT_EQ(read(size - 5, 17), 5U);  // the end is known from the page that reached it
+  EXPECT_EQ(read(size - 5, 17), 5U);  // the end is known from the read that reached it
   EXPECT_EQ(read(size, 1), 0U);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(image.calls, 5U);

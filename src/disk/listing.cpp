@@ -176,7 +176,8 @@ ExitStatus list_opened(const Walk &walk, std::int64_t image_size) {
 ExitStatus list_path(const char *path, std::FILE *out, NameBytes names, const Reporter &reporter) {
   ImageFile image;
   const bool opened = open_image(path, image);
-  // A page of the image a call: room of its own, one image at a time.
+  // The rest of a page of the image a call: room of its own, one image at a
+  // time.
   static ReadWindow window;
   start_window(window, reader_of(image));
   const ExitStatus status =

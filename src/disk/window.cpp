@@ -20,13 +20,20 @@ std::size_t read_through_window(void *context, std::int64_t offset, void *buffer
     std::memcpy(buffer, window.bytes + from, taken);
     return taken;
   }
-  if (size > WINDOW_SIZE) return source.read_at(source.context, offset, buffer, size, error);
+  if (size > WINDOW_PAGE_SIZE) return source.read_at(source.context, offset, buffer, size, error);
+  // Up to the end of the page that holds the last byte asked for: the bytes
+  // a C stream's buffer would hold past the offset, and none of the page's
+  // before it, which the walk has passed (it reads forward, from one side's
+  // header through its entries). Copying less a call is what makes a page a
+  // call cheaper than a block a call.
+  const auto page = static_cast<std::int64_t>(WINDOW_PAGE_SIZE);
+  const std::int64_t last = offset + static_cast<std::int64_t>(size == 0 ? 1 : size) - 1;
+  const auto wanted = static_cast<std::size_t>((last / page + 1) * page - offset);
   int failed = 0;
-  const std::size_t got =
-      source.read_at(source.context, offset, window.bytes, WINDOW_SIZE, &failed);
+  const std::size_t got = source.read_at(source.context, offset, window.bytes, wanted, &failed);
   window.start = offset;
   window.length = got;
-  window.to_end = failed == 0 && got < WINDOW_SIZE;
+  window.to_end = failed == 0 && got < wanted;
   if (got < size && failed != 0) {
     // The read failed within the bytes asked for: they are asked for alone,
     // so that what fails, and how, is the image's own.

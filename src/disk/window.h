@@ -1,6 +1,7 @@
 // An image read through a small window: a read that falls outside the bytes
-// held reads a window's worth from its offset with one call, and the reads
-// after it that fall inside are served from memory. The walk reads a few
+// held reads from its offset to the end of the page (4 KiB of the file) that
+// holds its last byte, with one call, and the reads after it that fall
+// inside are served from memory. The walk reads a few
 // bytes at each block, most of them close together, so one call serves
 // several blocks, as a C stream's buffer would, without a seek or a second
 // copy of the image. A read the window cannot serve as the image itself
@@ -15,15 +16,17 @@
 
 namespace tolvane {
 
-// A page: what one call reads when a read falls outside the window.
-constexpr std::size_t WINDOW_SIZE = 4096;
+// A page of the file, as the system caches it and a C stream buffers it: a
+// read of at most a page goes through the window, a larger one to the image.
+constexpr std::size_t WINDOW_PAGE_SIZE = 4096;
 
 struct ReadWindow {
   ImageReader source;
   std::int64_t start;  // where the bytes held begin in the image
   std::size_t length;  // how many are held
   bool to_end;         // they run to the image's end: nothing lies past them
-  std::uint8_t bytes[WINDOW_SIZE];
+  // A read of a page that starts inside one page ends inside the next.
+  std::uint8_t bytes[2 * WINDOW_PAGE_SIZE];
 };
 
 // Starts reading `source` through `window`, which holds nothing yet.

@@ -27,7 +27,7 @@ inline bool same_identity(const FileIdentity &left, const FileIdentity &right) {
 }
 
 // An image open for reading. It has no position of its own: each read is
-// made at its offset with one call (disk/window reads a page so), and
+// made at its offset with one call (disk/window reads the rest of a page so), and
 // nothing is sought.
 struct ImageFile {
   int descriptor = -1;     // -1 when nothing is open

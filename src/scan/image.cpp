@@ -307,7 +307,7 @@ void check_image(ImageCheck &check, const ImagePlace &place) {
   HashedRead *const hashed =
       check.hasher != nullptr && place.entry == nullptr && opened && file.size >= 0 ? &hashed_read
                                                                                     : nullptr;
-  // Else a file is read a page a call, as tolvane reads it.
+  // Else a file is read the rest of a page a call, as tolvane reads it.
   static ReadWindow window;
   if (hashed != nullptr) {
     start_hashed_read(*hashed, source_reader, file.size, check.hasher);
