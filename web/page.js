@@ -5,7 +5,7 @@
 // the page's parts together: the worker's client, the choice of files, the
 // cards, the zip writer and the shell's quoting, each a module of its own
 // that the build bundles into the page.
-import { $, announce, payload, plural, text } from "./page/dom.js";
+import { $, announce, counted, payload, plural, text } from "./page/dom.js";
 import { ask, onWorker, run } from "./page/worker-client.js";
 import {
   FIRST_BYTES,
@@ -27,7 +27,7 @@ async function choose(files) {
   const started = performance.now();
   for (const [path, file] of files) state.chosen.set(path, file);
   showChosen();
-  if (suspends === null) suspends = (await ask({ type: "names", paths: [], files: [] })).suspends;
+  suspends = (await suspendsAsked).suspends;
   if (suspends) {
     await scan(started);
     return;
@@ -39,15 +39,17 @@ async function choose(files) {
   await readEach(toRead, async (batch) => {
     read.push(...batch);
     if (read.length % 512 < batch.length)
-      showProgress(read.length, toRead.length, `Read ${read.length.toLocaleString("en")} of ${toRead.length.toLocaleString("en")} files…`);
+      showProgress(read.length, toRead.length, `Read ${counted(read.length)} of ${counted(toRead.length)} files…`);
   });
   const others = [...files].filter(([path]) => !checked(path)).map(([path, file]) => [path, sizeOnly(file)]);
   await ask({ type: "files", files: [...read, ...others] }, { transfer: read.map(([, { first }]) => first.buffer) });
   await scan(started);
 }
 
-// Whether the worker's programs wait for a file's bytes (JSPI), once asked.
-let suspends = null;
+// Whether the worker's programs wait for a file's bytes (JSPI): asked as the
+// page opens, answered before anything is chosen.
+const suspendsAsked = ask({ type: "names", paths: [], files: [] });
+let suspends = false;
 const sizeOnly = (file) => ({ size: file.size, first: new Uint8Array(0), blob: null });
 
 // Runs tolvane-scan with `args` on what is chosen. Where its programs wait
@@ -59,9 +61,11 @@ async function scanChosen(args, progress) {
   const entries = inWalkOrder([...state.chosen]);
   const toRead = entries.filter(([path]) => checked(path));
   const others = entries.filter(([path]) => !checked(path)).map(([path, file]) => [path, sizeOnly(file)]);
-  await ask({ type: "names", paths: toRead.map(([path]) => path), files: others });
+  // The worker takes its messages in their order: the names, the run, then
+  // the files; the reads start at once, waiting for neither's answer.
+  const named = ask({ type: "names", paths: toRead.map(([path]) => path), files: others });
   const running = run("tolvane-scan", args, progress);
-  await readEach(toRead, hand, true);
+  await Promise.all([named, readEach(toRead, hand, true)]);
   return running;
 }
 
@@ -127,22 +131,37 @@ const BATCH = 8;
 // `entries` ([path, File]) in the order the scan walks them: folder by
 // folder, each name's UTF-8 bytes compared, a name before any longer one it
 // begins. Sorted only when the browser's order is another.
-const utf8 = new TextEncoder();
 function inWalkOrder(entries) {
-  const keys = new Map(entries.map(([path]) => [path, path.split("/").map((name) => utf8.encode(name))]));
-  const compare = ([a], [b]) => {
-    const left = keys.get(a);
-    const right = keys.get(b);
-    for (let i = 0; i < Math.min(left.length, right.length); i++) {
-      const x = left[i];
-      const y = right[i];
-      for (let k = 0; k < Math.min(x.length, y.length); k++) if (x[k] !== y[k]) return x[k] - y[k];
-      if (x.length !== y.length) return x.length - y.length;
-    }
-    return left.length - right.length;
-  };
+  const compare = ([a], [b]) => walkOrder(a, b);
   for (let i = 1; i < entries.length; i++) if (compare(entries[i - 1], entries[i]) > 0) return entries.sort(compare);
   return entries;
+}
+// The walk's order of two paths is that of their characters with "/" below
+// every other (a name that ends first, at its "/", is the one it begins);
+// below U+D800 the characters' own codes order them as UTF-8's bytes do,
+// and from there the bytes themselves are compared.
+function walkOrder(a, b) {
+  const end = Math.min(a.length, b.length);
+  for (let i = 0; i < end; i++) {
+    const x = a.charCodeAt(i);
+    const y = b.charCodeAt(i);
+    if (x === y) continue;
+    if (x === SLASH || y === SLASH) return x === SLASH ? -1 : 1;
+    if (x < 0xd800 && y < 0xd800) return x - y;
+    return byteOrder(utf8.encode(a), utf8.encode(b));
+  }
+  return a.length - b.length;
+}
+const SLASH = 0x2f;
+const utf8 = new TextEncoder();
+function byteOrder(a, b) {
+  const end = Math.min(a.length, b.length);
+  for (let i = 0; i < end; i++) {
+    if (a[i] === b[i]) continue;
+    if (a[i] === SLASH || b[i] === SLASH) return a[i] === SLASH ? -1 : 1;
+    return a[i] - b[i];
+  }
+  return a.length - b.length;
 }
 
 // What the worker is given of a chosen file: its bytes, whole where the
@@ -210,7 +229,7 @@ async function scan(started = performance.now(), { keepFocus = false } = {}) {
   showProgress(0, total, `Checking ${plural(total, "file", "files")}…`);
   const args = ["--json", ...scanOptions(), "--", ...operands()];
   const result = await scanChosen(args, (opened) =>
-    showProgress(opened, total, `Checked ${Math.min(opened, total).toLocaleString("en")} of ${total.toLocaleString("en")} files…`),
+    showProgress(opened, total, `Checked ${counted(Math.min(opened, total))} of ${counted(total)} files…`),
   );
   state.lastScan = { args, result, listings: new Map(result.listings ?? []) };
   $("progress-section").hidden = true;

@@ -1,7 +1,7 @@
 // The scan's verdicts as cards: a card an image, attention first, the sound
 // ones folded; an image's listing shown as the scan wrote it. Nothing read
 // from a file ever becomes markup: every name and line is set as text.
-import { $, announce, plural, said, text } from "./dom.js";
+import { $, announce, counted, plural, said, text } from "./dom.js";
 import { inArchive, listingName, shownPath, state } from "./choice.js";
 import { shellWord } from "./shell.js";
 
@@ -103,16 +103,16 @@ export function showVerdicts(result) {
   pendingSound = soundOnes;
   const count = (kind) => verdicts.filter(({ verdict }) => verdict.kind === kind).length;
   const needing = count("attention");
-  const parts = [`${needing.toLocaleString("en")} need${needing === 1 ? "s" : ""} attention`];
-  if (count("warning") > 0) parts.push(`${count("warning").toLocaleString("en")} listed with a warning`);
-  parts.push(`${soundOnes.length.toLocaleString("en")} sound`);
+  const parts = [`${counted(needing)} need${needing === 1 ? "s" : ""} attention`];
+  if (count("warning") > 0) parts.push(`${counted(count("warning"))} listed with a warning`);
+  parts.push(`${counted(soundOnes.length)} sound`);
   if (troubles.children.length > 0) parts.push(plural(troubles.children.length, "trouble of the scan's own", "troubles of the scan's own"));
   // The catalogue's games that no image is: one list, folded.
   if (summary?.catalogue && summary.catalogue.missing > 0) {
     $("missing").hidden = false;
     $("missing").open = false;
     const { games, missing: count } = summary.catalogue;
-    $("missing-summary").textContent = `${count.toLocaleString("en")} of the catalogue's ${plural(games, "game", "games")} missing: no image chosen is ${count === 1 ? "it" : "one of them"}`;
+    $("missing-summary").textContent = `${counted(count)} of the catalogue's ${plural(games, "game", "games")} missing: no image chosen is ${count === 1 ? "it" : "one of them"}`;
     parts.push(`${plural(count, "game", "games")} of the catalogue missing`);
   }
   const status = summary?.status ?? result.status;
@@ -161,7 +161,7 @@ function card(image, verdict) {
   const sentences = [
     ...image.notes.map((note) => said(note.text)),
     ...image.diagnostics.map((diagnostic) =>
-      diagnostic.at === null ? said(diagnostic.text) : `${said(diagnostic.text)} (at byte ${diagnostic.at.toLocaleString("en")})`,
+      diagnostic.at === null ? said(diagnostic.text) : `${said(diagnostic.text)} (at byte ${counted(diagnostic.at)})`,
     ),
   ];
   if (sentences.length > 0) {

@@ -19,4 +19,8 @@ const decoder = new TextDecoder("utf-8");
 export const text = (bytes) => decoder.decode(bytes);
 // A name or text of the JSON: its text, or its bytes read as UTF-8.
 export const said = (value) => value.text ?? text(bytesOf(value.bytes));
-export const plural = (count, one, many) => `${count.toLocaleString("en")} ${count === 1 ? one : many}`;
+// A count as the page writes it, "16,000": one formatter, made as the page
+// opens (each toLocaleString makes one of its own, a millisecond and more).
+const numberFormat = new Intl.NumberFormat("en");
+export const counted = (count) => numberFormat.format(count);
+export const plural = (count, one, many) => `${counted(count)} ${count === 1 ? one : many}`;
