@@ -194,6 +194,22 @@ function card(image, verdict) {
   return item;
 }
 
+// A long text set in `element` in runs of lines, each a block the browser
+// lays out only when it comes near the screen (page.css): a listing of
+// thousands of sides shows at once, its text whole to select and copy.
+const LINES_A_RUN = 256;
+function showLongText(element, whole) {
+  const lines = whole === "" ? [] : whole.split(/(?<=\n)/);
+  const runs = [];
+  for (let i = 0; i < lines.length; i += LINES_A_RUN) {
+    const run = document.createElement("span");
+    run.className = "lines-run";
+    run.textContent = lines.slice(i, i + LINES_A_RUN).join("");
+    runs.push(run);
+  }
+  element.replaceChildren(...runs);
+}
+
 // An image's listing as the scan wrote it (-o): tolvane's lines, and its
 // diagnostics as tolvane prints them.
 export function showListing(image) {
@@ -212,7 +228,7 @@ export function showListing(image) {
   $("listing-command-line").hidden = image.listed_from > 0 || archived;
   showCommand($("listing-command"), "tolvane", [path]);
   showStatus($("listing-status"), image.status, listingWords(image));
-  $("listing-output").textContent = listing ? text(listing) : "";
+  showLongText($("listing-output"), listing ? text(listing) : "");
   $("listing-errors").textContent = image.diagnostics.map((diagnostic) => `tolvane: ${said(diagnostic.text)}\n`).join("");
   if (!listing) $("listing-about").textContent += " The scan wrote no listing for it.";
   $("listing-section").dataset.path = path;

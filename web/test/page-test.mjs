@@ -358,11 +358,14 @@ const told = await tab.evaluate(() => ({
 if (!told.live) fail("the scan's result is not told in a live region");
 
 // What the files held is text, never markup: the page's two scripts, no
-// other element made of a name or a listing.
+// other element made of a name or a listing (whose runs of lines are the
+// page's own blocks of text alone).
 const markup = await tab.evaluate(() => ({
   scripts: document.scripts.length,
   images: document.images.length,
-  inText: [...document.querySelectorAll("pre, .card h3, .card li, .card p, code")].filter((e) => e.children.length > 0).length,
+  inText: [...document.querySelectorAll("pre, .card h3, .card li, .card p, code, #listing-output > *")].filter(
+    (e) => [...e.children].some((child) => !child.matches("#listing-output > span.lines-run")) || (e.matches("#listing-output > *") && e.children.length > 0),
+  ).length,
   named: document.body.textContent.includes("<script>alert(1)<.fds"),
 }));
 if (markup.scripts !== 2 || markup.images !== 0 || markup.inText !== 0 || !markup.named)
