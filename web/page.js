@@ -6,7 +6,7 @@
 // cards, the zip writer and the shell's quoting, each a module of its own
 // that the build bundles into the page.
 import { $, announce, counted, payload, plural, text } from "./page/dom.js";
-import { ask, onWorker, run } from "./page/worker-client.js";
+import { ask, onWorker, run, tell } from "./page/worker-client.js";
 import {
   FIRST_BYTES,
   READS_IN_FLIGHT,
@@ -36,7 +36,7 @@ async function choose(files) {
   const toRead = inWalkOrder([...files]).filter(([path]) => checked(path));
   showProgress(0, toRead.length, `Reading ${plural(toRead.length, "file", "files")}…`);
   const read = [];
-  await readEach(toRead, async (batch) => {
+  await readEach(toRead, (batch) => {
     read.push(...batch);
     if (read.length % 512 < batch.length)
       showProgress(read.length, toRead.length, `Read ${counted(read.length)} of ${counted(toRead.length)} files…`);
@@ -69,8 +69,8 @@ async function scanChosen(args, progress) {
   return running;
 }
 
-// Hands files read to the worker, their buffers moved.
-const hand = (batch) => ask({ type: "files", files: batch }, { transfer: batch.map(([, { first }]) => first.buffer) });
+// Hands files read to the worker, their buffers moved; no answer is awaited.
+const hand = (batch) => tell({ type: "files", files: batch }, batch.map(([, { first }]) => first.buffer));
 
 // The worker's files read ahead of those it has let go of, at most: what
 // its memory holds of a collection however large.
@@ -86,7 +86,7 @@ onWorker("need", async ({ path, again }) => {
   // (One the reads have begun is on its way.)
   if (!again && flow.started.has(path)) return;
   const file = state.chosen.get(path);
-  if (file) await hand([await readChosen(path, file)]);
+  if (file) hand([await readChosen(path, file)]);
 });
 
 // Reads each of `entries` ([path, File]) as readChosen() does, a bounded
@@ -96,9 +96,8 @@ onWorker("need", async ({ path, again }) => {
 async function readEach(entries, take, paced = false) {
   let next = 0;
   let batch = [];
-  const handed = [];
   const flush = () => {
-    if (batch.length > 0) handed.push(take(batch));
+    if (batch.length > 0) take(batch);
     batch = [];
   };
   if (paced) {
@@ -124,7 +123,6 @@ async function readEach(entries, take, paced = false) {
   };
   await Promise.all(Array.from({ length: READS_IN_FLIGHT }, reader));
   flush();
-  await Promise.all(handed);
 }
 const BATCH = 8;
 

@@ -198,7 +198,8 @@ onmessage = ({ data }) => {
       Object.assign(held, file, { waiting: false, path });
       held.resolve();
     }
-    postMessage({ type: "done", id: data.id });
+    // (Files handed over while a scan runs are told, not asked.)
+    if (data.id !== undefined) postMessage({ type: "done", id: data.id });
   } else if (data.type === "run") {
     running = running.then(() => answer(data));
   }

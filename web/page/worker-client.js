@@ -57,5 +57,10 @@ export function ask(request, { progress = () => {}, transfer = [] } = {}) {
     worker.postMessage({ ...request, id }, transfer);
   });
 }
+// Tells the worker what needs no answer (files handed over), `transfer`'s
+// buffers moved.
+export function tell(request, transfer = []) {
+  if (!workerFailed) worker.postMessage(request, transfer);
+}
 export const run = (program, args, progress) => ask({ type: "run", program, args }, { progress });
 
