@@ -26,12 +26,15 @@ async function choose(files) {
   if (files.size === 0) return;
   const started = performance.now();
   for (const [path, file] of files) state.chosen.set(path, file);
-  showChosen();
   suspends = (await suspendsAsked).suspends;
   if (suspends) {
-    await scan(started);
+    // The reads begin first; what is chosen is shown meanwhile.
+    const scanned = scan(started);
+    showChosen();
+    await scanned;
     return;
   }
+  showChosen();
   // Every file the scan reads, read before it starts, once.
   const toRead = inWalkOrder([...files]).filter(([path]) => checked(path));
   showProgress(0, toRead.length, `Reading ${plural(toRead.length, "file", "files")}…`);
@@ -124,13 +127,14 @@ async function readEach(entries, take, paced = false) {
   await Promise.all(Array.from({ length: READS_IN_FLIGHT }, reader));
   flush();
 }
-const BATCH = 8;
+const BATCH = 16;
 
 // `entries` ([path, File]) in the order the scan walks them: folder by
 // folder, each name's UTF-8 bytes compared, a name before any longer one it
 // begins. Sorted only when the browser's order is another.
 function inWalkOrder(entries) {
-  const compare = ([a], [b]) => walkOrder(a, b);
+  // (Paths taken by index: a destructured pair costs its iterator.)
+  const compare = (a, b) => walkOrder(a[0], b[0]);
   for (let i = 1; i < entries.length; i++) if (compare(entries[i - 1], entries[i]) > 0) return entries.sort(compare);
   return entries;
 }
@@ -223,12 +227,13 @@ function scanOptions() {
 // leaves it on the option, the new verdict said in the live region.
 async function scan(started = performance.now(), { keepFocus = false } = {}) {
   if (state.chosen.size === 0) return;
-  const total = [...state.chosen.keys()].length;
-  showProgress(0, total, `Checking ${plural(total, "file", "files")}…`);
+  const total = state.chosen.size;
   const args = ["--json", ...scanOptions(), "--", ...operands()];
-  const result = await scanChosen(args, (opened) =>
+  const scanned = scanChosen(args, (opened) =>
     showProgress(opened, total, `Checked ${counted(Math.min(opened, total))} of ${counted(total)} files…`),
   );
+  showProgress(0, total, `Checking ${plural(total, "file", "files")}…`);
+  const result = await scanned;
   state.lastScan = { args, result, listings: new Map(result.listings ?? []) };
   $("progress-section").hidden = true;
   $("scan-section").hidden = false;

@@ -42,7 +42,7 @@ function closedFile(held) {
   waitFor(held);
   held.again = true;
   letGo += 1;
-  if (letGo % 16 === 0) postMessage({ type: "let-go", count: letGo });
+  if (letGo % 64 === 0) postMessage({ type: "let-go", count: letGo });
 }
 
 // The chosen file `path` names from the folder open on `fd`, or null.
@@ -59,6 +59,7 @@ function chosenAt(host, fd, at, length) {
   return entry instanceof ChosenFile ? entry : null;
 }
 
+const NEED_AFTER = 50; // milliseconds
 // path_open and path_filestat_get (the WASI imports) wait, suspending the
 // program, for the bytes of a chosen file that have not come yet.
 function waitForBytes(host) {
@@ -66,11 +67,19 @@ function waitForBytes(host) {
     const original = host.wasiImport[name];
     host.wasiImport[name] = new WebAssembly.Suspending(async (fd, flags, at, length, ...rest) => {
       const file = chosenAt(host, fd, at, length);
-      if (file?.held.waiting) {
-        // Asked of the page, once: it may be far behind, or have let it go.
-        if (!file.held.asked) postMessage({ type: "need", path: file.held.path, again: file.held.again === true });
-        file.held.asked = true;
-        await file.held.arrived;
+      const held = file?.held;
+      if (held?.waiting) {
+        // Asked of the page, once: at once for a file let go of (the page
+        // reads it no more); for one not come yet, only if it has not come
+        // within a moment (the page's reads are most likely bringing it,
+        // and every message takes the page's time from its reads).
+        if (!held.asked && held.again) postMessage({ type: "need", path: held.path, again: true });
+        else if (!held.asked)
+          setTimeout(() => {
+            if (held.waiting) postMessage({ type: "need", path: held.path, again: false });
+          }, NEED_AFTER);
+        held.asked = true;
+        await held.arrived;
       }
       return original(fd, flags, at, length, ...rest);
     });
