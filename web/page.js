@@ -19,7 +19,7 @@ import {
   state,
   topNames,
 } from "./page/choice.js";
-import { SCAN_STATUS, showCommand, showListing, showStatus, showVerdicts } from "./page/cards.js";
+import { SCAN_STATUS, onlyImage, showCommand, showListing, showStatus, showVerdicts } from "./page/cards.js";
 import { zip } from "./page/zip.js";
 
 async function choose(files) {
@@ -254,7 +254,8 @@ async function scan(started = performance.now(), { keepFocus = false } = {}) {
   }
   if ($("lines").open) await showLines();
   // One image, as a phone's user is sent: its listing straight away.
-  if (state.shownImages.length === 1) showListing(state.shownImages[0]);
+  const only = onlyImage();
+  if (only) showListing(only);
   // The page's time: up to the cards (and a listing) painted.
   await new Promise((painted) => requestAnimationFrame(() => setTimeout(painted, 0)));
   $("scan-section").dataset.milliseconds = Math.round(performance.now() - started);

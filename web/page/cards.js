@@ -56,6 +56,19 @@ function verdictOf(image) {
   return { kind: "sound", words: "sound" };
 }
 
+// An image's line of the scan's JSON, read as far as its verdict needs: its
+// keys before "listed_from" (path, status, attention, cases, diagnostics,
+// notes), not the sides that -o puts in every line after them, which are
+// most of its bytes; read whole when its card is made or its listing shown.
+// (The key is found as written: inside a text, every quote is escaped.)
+function imageOf(line) {
+  const end = line.indexOf(',"listed_from":');
+  return { line, head: JSON.parse(end < 0 ? line : `${line.slice(0, end)}}`) };
+}
+const wholeImage = ({ line }) => JSON.parse(line);
+// The one image the last scan checked, whole; or null.
+export const onlyImage = () => (state.images.length === 1 ? wholeImage(state.images[0]) : null);
+
 export function showVerdicts(result) {
   const attention = $("attention");
   const sound = $("sound-cards");
@@ -66,6 +79,7 @@ export function showVerdicts(result) {
   troubles.replaceChildren();
   missing.replaceChildren();
   $("missing").hidden = true;
+  state.images = [];
   if (result.failed) {
     $("scan-status").textContent = `The scan could not run: ${result.failed}`;
     $("sound").hidden = true;
@@ -76,9 +90,12 @@ export function showVerdicts(result) {
   let summary = null;
   for (const line of text(result.stdout).split("\n")) {
     if (line === "") continue;
+    if (line.startsWith('{"type":"image",')) {
+      images.push(imageOf(line));
+      continue;
+    }
     const object = JSON.parse(line);
-    if (object.type === "image") images.push(object);
-    else if (object.type === "summary") summary = object;
+    if (object.type === "summary") summary = object;
     else if (object.type === "missing") {
       const item = document.createElement("li");
       item.textContent = said(object.game);
@@ -90,12 +107,12 @@ export function showVerdicts(result) {
       troubles.append(item);
     }
   }
-  const verdicts = images.map((image) => ({ image, verdict: verdictOf(image) }));
-  state.shownImages = images;
+  const verdicts = images.map((image) => ({ image, verdict: verdictOf(image.head) }));
+  state.images = images;
   // Those that need attention first, then those with a warning, in the
   // walk's order; the sound ones folded, made into cards when opened.
   for (const kind of ["attention", "warning"])
-    for (const { image, verdict } of verdicts) if (verdict.kind === kind) attention.append(card(image, verdict));
+    for (const { image, verdict } of verdicts) if (verdict.kind === kind) attention.append(card(wholeImage(image), verdict));
   const soundOnes = verdicts.filter(({ verdict }) => verdict.kind === "sound");
   $("sound").hidden = soundOnes.length === 0;
   $("sound").open = false;
@@ -124,7 +141,7 @@ let pendingSound = [];
 // The sound ones' cards, made when their fold is opened.
 $("sound").addEventListener("toggle", () => {
   if (!$("sound").open || pendingSound.length === 0) return;
-  const cards = pendingSound.map(({ image, verdict }) => card(image, verdict));
+  const cards = pendingSound.map(({ image, verdict }) => card(wholeImage(image), verdict));
   pendingSound = [];
   $("sound-cards").append(...cards);
 });

@@ -3,8 +3,9 @@
 
 // The chosen files: path -> File, a folder's files under its name. Files
 // chosen later are added to them, a file of the same path taking its place.
-// With the last scan and the verdicts it showed, in the walk's order.
-export const state = { chosen: new Map(), lastScan: null, shownImages: [] };
+// With the last scan and the images it checked, in the walk's order (each
+// its line of the scan's JSON, read as far as its verdict needs).
+export const state = { chosen: new Map(), lastScan: null, images: [] };
 
 // What the scan is given: a folder chosen alone, or files chosen alone, by
 // their names; anything else (several folders, folders and files) as the
