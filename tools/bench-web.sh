@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The web page's pace (web/bench/page-pace.mjs): from the choice of a folder
-# to the cards, in Debian's chromium, against the native tolvane-scan on the
-# same files, for 2,000 typical images (two sides each), 16,000 one-side
+# to the cards, in Debian's chromium, against the browser's own floor for
+# reading the same files and the native tolvane-scan on them, for 2,000 typical images (two sides each), 16,000 one-side
 # images in 16 folders, and one image of 800 sides (52 MB) behind a header,
 # fixed. The images are hard links and holes, so the folders cost little
-# room. Each ratio is guarded (see its guard's reason below).
+# room. Each is guarded (see the guards' reasons below).
 # Needs: what tools/test-web.sh needs.
 # Usage: tools/bench-web.sh [BUILD_DIRECTORY]   (default: build-web)
 set -euo pipefail
@@ -31,14 +31,17 @@ mkdir "$work/large"
 make_image "$work/sides.fds" 800
 { printf 'FDS\032\040\0\0\0\0\0\0\0\0\0\0\0'; cat "$work/sides.fds"; } >"$work/large/large.fds"
 rm "$work/sides.fds"
-# The guards hold today's figures against the native scan (about 4 times,
-# 4 and 6) with room for a busy machine; beside each, the page against the
-# browser's own floor for reading the same files (about 1.3, 1.2 and 3.2),
-# reported. The native scan takes microseconds a file from the page cache,
-# where Chromium takes a fifth of a millisecond to read any File: the floor
-# is the fair measure. They fail a page that reads files one at a time, reads
-# whole files that are no images, copies an output on each write or starts a
-# folder over for each entry (as the shim alone did: 40 to 70 times).
+# The guards: each folder's page at most 1.25 times the browser's floor for
+# reading the same files (seen 1.06 to 1.12 for the 2,000 images, 0.99 to
+# 1.0 for the 16,000, on a quiet machine; the floor is the fair measure,
+# where Chromium takes a fifth of a millisecond to read any File and the
+# native scan microseconds from the page cache), and the one large image's
+# at most 5 times the native scan (seen 4.4 to 4.6: reading a File of 52 MB
+# is half of it). They fail a page
+# that waits for every file before it scans, reads files one at a time,
+# reads whole files that are no images, copies an output on each write or
+# starts a folder over for each entry (as the shim alone did: 40 to 70 times
+# native).
 WEB_NPM=$build/npm-test node web/bench/page-pace.mjs "$page" "$native/tolvane-scan" \
-  7 - "$work/typical" 7 - "$work/small" 10 headered,fixed "$work/large"
+  floor:1.25 - "$work/typical" floor:1.25 - "$work/small" native:5 headered,fixed "$work/large"
 rm -rf "$work"
