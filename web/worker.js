@@ -37,9 +37,6 @@ function openedFile(held) {
 function closedFile(held) {
   held.open -= 1;
   if (!SUSPENDS || held.open > 0 || held.waiting || held.path === undefined) return;
-  // Its memory given back now, not at the worker's next collection, which
-  // bytes let go of by the hundred megabytes would call again and again.
-  held.first?.buffer.transfer?.(0);
   held.first = null;
   held.blob = null;
   waitFor(held);
