@@ -17,7 +17,7 @@
 //   web/package-lock.json was installed whole (tools/build-web.sh --tests: BUILD/npm-test).
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
-import { copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, cpSync, existsSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { basename, dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -439,6 +439,37 @@ const missingSaid = againstIt.filter((object) => object.type === "missing").map(
 if (JSON.stringify(missingShown) !== JSON.stringify(missingSaid) || missingSaid.length !== 1)
   fail(`a set with its catalogue: the missing games shown are ${JSON.stringify(missingShown)}, the scan's ${JSON.stringify(missingSaid)}`);
 await insideTheScreen("a set with its catalogue");
+
+// A collection larger than the page holds at once: 1,500 images (links to
+// one), each read, checked and let go of in turn, so that the worker holds
+// the files the page reads ahead of those checked (at most 256 past the
+// last let go of that it was told, told every 64, with the reads and the
+// batch on their way), never the collection; where the browser cannot
+// pause a program (no JSPI), every file is read first, as the README says.
+await open();
+const collection = join(scratch, "collection", "set");
+mkdirSync(collection, { recursive: true });
+copyFileSync(join(imagesFolder, "demo.fds"), join(scratch, "collection", "one.fds"));
+for (let i = 0; i < 1500; i++)
+  linkSync(join(scratch, "collection", "one.fds"), join(collection, `game-${String(i).padStart(4, "0")}.fds`));
+const scanner = tab.workers()[0];
+const heldNow = () =>
+  scanner.evaluate(() => [...chosen.values()].filter((held) => held.first?.byteLength > 0).length);
+const pauses = await scanner.evaluate(() => SUSPENDS);
+let mostHeld = 0;
+let samples = 0;
+let sampling = true;
+const sampler = (async () => {
+  for (; sampling; samples++) mostHeld = Math.max(mostHeld, await heldNow());
+})();
+await counted("scans", () => tab.setInputFiles("#pick-folder", collection));
+sampling = false;
+await sampler;
+if (!(await tab.textContent("#scan-status")).includes("1,500 images checked: 0 need attention, 1,500 sound"))
+  fail(`a collection of 1,500 images: ${await tab.textContent("#scan-status")}`);
+if (pauses && (mostHeld > 400 || (await heldNow()) !== 0))
+  fail(`a collection of 1,500 images: the worker held ${mostHeld} files' bytes at once (${samples} looks), and ${await heldNow()} at its end`);
+if (!pauses) console.log("(this browser cannot pause a program: the collection was read whole first)");
 
 // Twenty files chosen one by one, each an operand of the scan: the command
 // line is folded, so that the cards come first; a short one was shown.
