@@ -21,7 +21,7 @@
 #   median time of 2,000 sides at most the floor's, and the typical
 #   image's at most 1.05 of it (a run of it is mostly the dynamic loader's,
 #   binding the few more C library functions the tool calls, for its checks
-#   of the output, the terminal and its own name: seen 0.99 to 1.03, where
+#   of the output, the terminal and its own name: seen 1.00 to 1.03, where
 #   the floor against a copy of itself moved by 2%): against a regression,
 #   never a reason to shape the code.
 # - reported: the large image's times, instructions per entry and peak

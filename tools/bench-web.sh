@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The web page's pace (web/bench/page-pace.mjs): from the choice of a folder
 # to the cards, in Debian's chromium, against the browser's own floor for
-# reading the same files and the native tolvane-scan on them, for 2,000 typical images (two sides each), 16,000 one-side
-# images in 16 folders, and one image of 800 sides (52 MB) behind a header,
-# fixed. The images are hard links and holes, so the folders cost little
+# reading the same files and the native tolvane-scan on them, for 2,000
+# typical images (two sides each), 16,000 one-side images in 16 folders, and
+# one image of 800 sides (52 MB) behind a header, fixed. The images are hard links and holes, so the folders cost little
 # room. Each is guarded (see the guards' reasons below).
 # Needs: what tools/test-web.sh needs.
 # Usage: tools/bench-web.sh [BUILD_DIRECTORY]   (default: build-web)
@@ -33,8 +33,8 @@ make_image "$work/sides.fds" 800
 rm "$work/sides.fds"
 # The guards: each folder's page at most 1.4 times the browser's floor for
 # reading the same files, and the one large image's at most 6 times the
-# native scan. The aim is 1.25 and 5: seen here, on 15 cores, 1.06 to 1.31
-# for the 2,000 images (their median about 1.2), 0.99 to 1.10 for the
+# native scan. The aim is 1.25 and 5: seen here, on 15 cores, 1.16 to 1.31
+# for the 2,000 images (their median about 1.22), 1.00 to 1.10 for the
 # 16,000, 4.3 to 4.6 for the large image, and on 2 cores (taskset) 1.23 and
 # 5.2; the rounds move by a tenth and more with the machine's load, which a
 # guard at the aim would fail on. What is left is the scan's own work in the

@@ -1,12 +1,12 @@
 // An image read through a small window: a read that falls outside the bytes
 // held reads from its offset to the end of the page (4 KiB of the file) that
 // holds its last byte, with one call, and the reads after it that fall
-// inside are served from memory. The walk reads a few
-// bytes at each block, most of them close together, so one call serves
-// several blocks, as a C stream's buffer would, without a seek or a second
-// copy of the image. A read the window cannot serve as the image itself
-// would (past a failed read, or larger than the window) goes to the image
-// as it is, so that every byte, short read and error is the image's own.
+// inside are served from memory. The walk reads a few bytes at each block,
+// most of them close together, so one call serves several blocks, as a C
+// stream's buffer would, without a seek or a second copy of the image. A
+// read the window cannot serve as the image itself would (past a failed
+// read, or larger than a page) goes to the image as it is, so that every
+// byte, short read and error is the image's own.
 #pragma once
 
 #include <cstddef>

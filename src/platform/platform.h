@@ -27,8 +27,8 @@ inline bool same_identity(const FileIdentity &left, const FileIdentity &right) {
 }
 
 // An image open for reading. It has no position of its own: each read is
-// made at its offset with one call (disk/window reads the rest of a page so), and
-// nothing is sought.
+// made at its offset with one call (disk/window reads the rest of a page
+// so), and nothing is sought.
 struct ImageFile {
   int descriptor = -1;     // -1 when nothing is open
   std::int64_t size = -1;  // -1 when what is open is no image: a directory, a pipe, a FIFO

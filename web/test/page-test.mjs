@@ -9,8 +9,10 @@
 // with what Debian's unzip extracts of them). Every text of the scan stays
 // inside the screen's width; axe-core finds no fault of accessibility; two
 // folders and a file chosen one after another are scanned together; names
-// and bytes that look like markup stay text; no request leaves the page
-// after it has loaded; a screenshot at a phone's width for the README.
+// and bytes that look like markup stay text; a collection larger than the
+// page holds at once is held a few hundred files at a time; no request
+// leaves the page after it has loaded; a screenshot at a phone's width for
+// the README.
 // Usage: node web/test/page-test.mjs PAGE NATIVE_FOLDER IMAGES_FOLDER OUTPUT_FOLDER
 //   OUTPUT_FOLDER gets the screenshot (web-page.png). CHROMIUM names the
 //   browser (default /usr/bin/chromium); WEB_NPM the folder where
