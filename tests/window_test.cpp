@@ -86,7 +86,7 @@ std::size_t read_counted(void *context, std::int64_t offset, void *buffer, std::
 // gives the bytes there are.
 TEST(Window, ServesTheRestOfThePageReadLast) {
   CountedImage image{two_side_game().bytes()};
-  ReadWindow window;
+  static ReadWindow window;  // 8 KiB: no stack frame holds it
   start_window(window, ImageReader{read_counted, &image});
   const ImageReader reader = window_reader(window);
   constexpr std::int64_t page = WINDOW_PAGE_SIZE;
@@ -127,7 +127,7 @@ TEST(Window, ServesTheRestOfThePageReadLast) {
 // entries, each side).
 TEST(Window, ServesSeveralBlocksACall) {
   CountedImage game{two_side_game().bytes()};
-  ReadWindow window;
+  static ReadWindow window;  // 8 KiB: no stack frame holds it
   start_window(window, ImageReader{read_counted, &game});
   std::FILE *const out = std::tmpfile();
   ASSERT_NE(out, nullptr);
